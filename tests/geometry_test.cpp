@@ -1,0 +1,493 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "geometry/Decimal.h"
+#include "geometry/Geometry.h"
+
+namespace stereoaim {
+namespace {
+
+constexpr std::int32_t Int32Max = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t Int32Min = std::numeric_limits<std::int32_t>::min();
+constexpr float Inf = std::numeric_limits<float>::infinity();
+const float NaN = std::numeric_limits<float>::quiet_NaN();
+
+// Scales that the panes actually reach, written with enough digits to name
+// one single-precision value each.
+constexpr float StartScale = 1.0F;
+constexpr float Load640 = 1.0000015497207642F;  // 640.001 / 640
+constexpr float Load2048 = 0.3125004768371582F; // 640.001 / 2048
+constexpr float ThreeZoomIns = 2.197000026702881F;
+constexpr float Load640ZoomedIn = 1.3000019788742065F;
+
+// --- conversions -----------------------------------------------------------
+
+TEST(TruncToInt32, TruncatesTowardZeroAndSaturates)
+{
+    const struct {
+        long double value;
+        std::int32_t expected;
+    } cases[] = {
+        {0.0L, 0},
+        {0.999L, 0},
+        {-0.999L, 0},
+        {-0.001L, 0},
+        {1.5L, 1},
+        {-1.5L, -1},
+        {2147483647.0L, Int32Max},
+        {2147483647.999L, Int32Max},
+        {2147483648.0L, Int32Max},
+        {1e300L, Int32Max},
+        {-2147483648.0L, Int32Min},
+        {-2147483648.999L, Int32Min},
+        {-2147483649.0L, Int32Min},
+        {-1e300L, Int32Min},
+        {std::numeric_limits<long double>::infinity(), Int32Max},
+        {-std::numeric_limits<long double>::infinity(), Int32Min},
+        {std::numeric_limits<long double>::quiet_NaN(), 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(static_cast<double>(c.value));
+        EXPECT_EQ(TruncToInt32(c.value), c.expected);
+    }
+}
+
+// --- cursor coordinates ----------------------------------------------------
+
+TEST(PixelXAt, MapsPictureColumnsToFrameColumns)
+{
+    const struct {
+        std::int32_t x;
+        float s;
+        std::int32_t expected;
+    } cases[] = {
+        // Start state: the frame column under the mouse, beyond the frame too.
+        {0, StartScale, 1},
+        {319, StartScale, 320},
+        {320, StartScale, 321},
+        {489, StartScale, 490},
+        {-1, StartScale, 0},
+        // A 640-wide frame: the scale is a hair above 1, so column 639 of the
+        // picture still shows frame column 639 and X has no tolerance.
+        {0, Load640, 1},
+        {1, Load640, 1},
+        {2, Load640, 2},
+        {639, Load640, 639},
+        {144, ThreeZoomIns, 66},
+        {145, ThreeZoomIns, 66},
+        {146, ThreeZoomIns, 67},
+        // Left of the picture: truncation toward zero, not flooring.
+        {-1, 2.0F, 1},
+        {-3, 2.0F, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "x " << c.x << " s " << c.s);
+        EXPECT_EQ(PixelXAt(c.x, c.s), c.expected);
+    }
+}
+
+TEST(PixelYAt, MapsPictureRowsToFrameRowsWithTolerance)
+{
+    const struct {
+        std::int32_t y;
+        float s;
+        std::int32_t frameHeight;
+        std::int32_t expected;
+    } cases[] = {
+        {0, StartScale, 240, 240},
+        {1, StartScale, 240, 239},
+        {239, StartScale, 240, 1},
+        {240, StartScale, 240, 0},
+        {241, StartScale, 240, 0}, // 240.999 - 241 = -0.001 truncates to 0
+        {242, StartScale, 240, -1},
+        {320, StartScale, 240, -79},
+        {-1, StartScale, 240, 241},
+        // The 0.001 tolerance absorbs the excess of the 640 x 480 load scale.
+        {0, Load640, 480, 480},
+        {1, Load640, 480, 479},
+        {479, Load640, 480, 1},
+        {143, ThreeZoomIns, 240, 175},
+        {144, ThreeZoomIns, 240, 175},
+        {145, ThreeZoomIns, 240, 174}, // 145 / s = 65.99909, within 0.001 of 66
+        {146, ThreeZoomIns, 240, 174},
+        // The shared height decides, whichever side's scale is used.
+        {0, StartScale, 480, 480},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "y " << c.y << " s " << c.s << " h "
+                                        << c.frameHeight);
+        EXPECT_EQ(PixelYAt(c.y, c.s, c.frameHeight), c.expected);
+    }
+}
+
+TEST(PixelAt, SaturatesForExtremeInputs)
+{
+    // trunc(q) + 1 stays at the int32 maximum instead of overflowing.
+    EXPECT_EQ(PixelXAt(Int32Max, 1.0F), Int32Max);
+    EXPECT_EQ(PixelXAt(Int32Max, 1e-30F), Int32Max);
+    EXPECT_EQ(PixelXAt(Int32Min, 1e-30F), Int32Min + 1);
+    EXPECT_EQ(PixelXAt(Int32Min, 1.0F), Int32Min + 1);
+    EXPECT_EQ(PixelXAt(1, Inf), 1);
+    // A zero or NaN scale: an infinite quotient saturates, a NaN one counts 0.
+    EXPECT_EQ(PixelXAt(5, 0.0F), Int32Max);
+    EXPECT_EQ(PixelXAt(-5, 0.0F), Int32Min + 1);
+    EXPECT_EQ(PixelXAt(0, 0.0F), 1);
+    EXPECT_EQ(PixelXAt(7, NaN), 1);
+
+    EXPECT_EQ(PixelYAt(Int32Min, 1.0F, Int32Max), Int32Max);
+    EXPECT_EQ(PixelYAt(Int32Max, 1.0F, Int32Min), Int32Min);
+    EXPECT_EQ(PixelYAt(Int32Max, 1e-30F, 240), Int32Min);
+    EXPECT_EQ(PixelYAt(5, 0.0F, 240), Int32Min);
+    EXPECT_EQ(PixelYAt(0, 0.0F, 240), 0);
+    EXPECT_EQ(PixelYAt(3, NaN, 240), 0);
+    // Heights far above any frame still add 0.999 exactly.
+    EXPECT_EQ(PixelYAt(0, 1.0F, Int32Max), Int32Max);
+    EXPECT_EQ(PixelYAt(0, 1.0F, Int32Min), Int32Min + 1);
+}
+
+// --- view centring ---------------------------------------------------------
+
+TEST(ScrollTargets, RequestThePositionsOfTheAimingCases)
+{
+    const struct {
+        const char *name;
+        std::int32_t aimX, aimY;
+        float s;
+        std::int32_t frameWidth, frameHeight, pictureWidth, pictureHeight;
+        std::int32_t horz, vert;
+    } cases[] = {
+        // Before any load the picture keeps its form size, so the halves do
+        // not cancel and both requests fall below 0.
+        {"start state", 101, 140, StartScale, 320, 240, 490, 321, -223, -118},
+        {"2048 frame centre", 1024, 768, Load2048, 2048, 1536, 640, 480, 80, 60},
+        {"640 frame top left", 1, 480, Load640, 640, 480, 640, 480, -238, -178},
+        {"640 frame bottom right", 640, 1, Load640, 640, 480, 640, 480, 400, 300},
+        {"640 frame zoomed in", 320, 240, Load640ZoomedIn, 640, 480, 832, 624, 176, 133},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(HorzScrollTarget(c.aimX, c.s, c.frameWidth, c.pictureWidth), c.horz);
+        EXPECT_EQ(VertScrollTarget(c.aimY, c.s, c.frameHeight, c.pictureHeight), c.vert);
+    }
+}
+
+TEST(MarkerPlace, PutsTheCentrePixelOnTheAim)
+{
+    const struct {
+        const char *name;
+        std::int32_t aimX, aimY;
+        float s;
+        std::int32_t frameHeight, horzPosition, vertPosition;
+        std::int32_t left, top;
+    } cases[] = {
+        {"start state, pane unscrolled", 101, 140, StartScale, 240, 0, 0, 92, 92},
+        {"2048 frame centre", 1024, 768, Load2048, 1536, 80, 60, 231, 172},
+        // -7.4999992 truncates toward zero to -7, where a load parks it.
+        {"640 frame top left", 1, 480, Load640, 480, 0, 0, -7, -7},
+        // 639.5009910 and 479.5007431 less the clamped positions and 8.
+        {"640 frame bottom right, unscrolled", 640, 1, Load640, 480, 0, 0, 631, 471},
+        {"640 frame bottom right, scrolled", 640, 1, Load640, 480, 161, 170, 470, 301},
+        {"640 frame zoomed in", 320, 240, Load640ZoomedIn, 480, 176, 133, 231, 171},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MarkerLeft(c.aimX, c.s, c.horzPosition), c.left);
+        EXPECT_EQ(MarkerTop(c.aimY, c.s, c.frameHeight, c.vertPosition), c.top);
+    }
+}
+
+TEST(ViewCentring, SaturatesForExtremeInputs)
+{
+    const std::int32_t ints[] = {Int32Min, Int32Min + 1, -1, 0, 1, Int32Max - 1, Int32Max};
+    const float scales[] = {0.0F, 1e-30F, 1.0F, 3e38F, Inf, -Inf, NaN};
+    // No combination may overflow; the sanitizer build turns one into a failure.
+    std::int64_t sum = 0;
+    for (const std::int32_t a : ints)
+        for (const float s : scales)
+            for (const std::int32_t b : ints)
+                for (const std::int32_t c : ints) {
+                    sum += HorzScrollTarget(a, s, b, c);
+                    sum += VertScrollTarget(a, s, b, c);
+                    sum += MarkerLeft(a, s, b);
+                    sum += MarkerTop(a, s, b, c);
+                }
+    static_cast<void>(sum);
+
+    EXPECT_EQ(HorzScrollTarget(Int32Max, 3e38F, Int32Max, Int32Min), Int32Max);
+    EXPECT_EQ(HorzScrollTarget(Int32Min, 3e38F, Int32Min, Int32Max), Int32Min);
+    EXPECT_EQ(VertScrollTarget(Int32Min, 1.0F, Int32Max, 0), Int32Max);
+    EXPECT_EQ(MarkerLeft(Int32Max, 1.0F, Int32Min), Int32Max);
+    EXPECT_EQ(MarkerLeft(Int32Min, 1.0F, Int32Max), Int32Min);
+    EXPECT_EQ(MarkerTop(Int32Max, 1.0F, Int32Min, Int32Max), Int32Min);
+    EXPECT_EQ(MarkerLeft(5, NaN, 0), 0);
+    // Values beyond double's exact integers still cancel exactly in
+    // extended precision: 2147483646.5 - 2147483647 - 8 = -8.5.
+    EXPECT_EQ(MarkerLeft(Int32Max, 1.0F, Int32Max), -8);
+    EXPECT_EQ(MarkerLeft(Int32Max, 1.0F, -Int32Max), Int32Max);
+}
+
+// --- zoom ------------------------------------------------------------------
+
+std::vector<float> Presses(float s, int count, float (*press)(float))
+{
+    std::vector<float> scales;
+    for (int i = 0; i < count; ++i) {
+        s = press(s);
+        scales.push_back(s);
+    }
+    return scales;
+}
+
+TEST(Zoom, TenZoomInsFromTheStartScale)
+{
+    const std::vector<float> expected = {
+        1.2999999523162842F, 1.6899999380111694F, 2.197000026702881F,
+        2.856100082397461F,  3.712930202484131F,  4.826809406280518F,
+        6.274852275848389F,  8.157307624816895F,  10.604499816894531F,
+        13.785849571228027F,
+        // Not below 12: the eleventh press keeps the scale.
+        13.785849571228027F,
+    };
+    EXPECT_EQ(Presses(StartScale, 11, ZoomInScale), expected);
+}
+
+TEST(Zoom, SixZoomOutsFromTheStartScale)
+{
+    const std::vector<float> expected = {
+        0.7692307829856873F,  0.5917159914970398F,  0.45516616106033325F,
+        0.35012781620025635F, 0.26932910084724426F, 0.20717623829841614F,
+        // Not above 0.24: the seventh press keeps the scale.
+        0.20717623829841614F,
+    };
+    EXPECT_EQ(Presses(StartScale, 7, ZoomOutScale), expected);
+}
+
+TEST(Zoom, RoundsTheExtendedProductOnceToSingle)
+{
+    // In then out lands just below 1; out then in returns to 1 exactly.
+    EXPECT_EQ(ZoomOutScale(ZoomInScale(StartScale)), 0.9999999403953552F);
+    EXPECT_EQ(ZoomInScale(ZoomOutScale(StartScale)), 1.0F);
+
+    // Through double this would fall on a midpoint and round to even,
+    // 0.35012781620025635, the value after four zoom-outs.
+    float s = StartScale;
+    for (int i = 0; i < 5; ++i)
+        s = ZoomOutScale(s);
+    EXPECT_EQ(ZoomInScale(s), 0.35012784600257874F);
+
+    // A 1024-wide frame: the fourth zoom-in must not come out one unit low
+    // (1.7850651741027832).
+    EXPECT_EQ(LoadScale(1024), 0.6250009536743164F);
+    const std::vector<float> fromLoad = Presses(LoadScale(1024), 4, ZoomInScale);
+    EXPECT_EQ(fromLoad[2], 1.3731271028518677F);
+    EXPECT_EQ(fromLoad[3], 1.7850652933120728F);
+}
+
+TEST(Zoom, StopsAtTheLimits)
+{
+    const struct {
+        float s;
+        float in, out;
+    } cases[] = {
+        {12.0F, 12.0F, 9.230769157409668F},
+        // The largest single below 12 still zooms in, to the highest scale
+        // that zoom-in can give.
+        {11.999999046325684F, 15.599998474121094F, 9.230768203735352F},
+        // The smallest single above 0.24 still zooms out, to the lowest
+        // scale that zoom-out can give; the single nearest 0.24 lies below
+        // the double limit and stays.
+        {0.24000000953674316F, 0.31200000643730164F, 0.1846153885126114F},
+        {0.23999999463558197F, 0.31200000643730164F, 0.23999999463558197F},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.s);
+        EXPECT_EQ(ZoomInScale(c.s), c.in);
+        EXPECT_EQ(ZoomOutScale(c.s), c.out);
+    }
+    EXPECT_TRUE(std::isnan(ZoomInScale(NaN)));
+    EXPECT_TRUE(std::isnan(ZoomOutScale(NaN)));
+    EXPECT_EQ(ZoomInScale(Inf), Inf);
+    EXPECT_EQ(ZoomOutScale(-Inf), -Inf);
+    EXPECT_EQ(ZoomInScale(-3e38F), -Inf);
+}
+
+// Every scale reachable by any sequence of presses from start.
+std::set<float> Reachable(float start)
+{
+    std::set<float> seen{start};
+    std::vector<float> frontier{start};
+    while (!frontier.empty()) {
+        const float s = frontier.back();
+        frontier.pop_back();
+        for (const float next : {ZoomInScale(s), ZoomOutScale(s)})
+            if (seen.insert(next).second)
+                frontier.push_back(next);
+    }
+    return seen;
+}
+
+TEST(Zoom, ReachesEightyThreeScalesFromTheStartScale)
+{
+    const std::set<float> scales = Reachable(StartScale);
+    EXPECT_EQ(scales.size(), 83U);
+    EXPECT_EQ(*scales.begin(), 0.20717616379261017F);
+    EXPECT_EQ(*scales.rbegin(), 13.78585147857666F);
+}
+
+TEST(Zoom, StaysWithinBoundsFromEveryLoadScale)
+{
+    std::vector<float> starts{StartScale};
+    for (std::int32_t width = 1; width <= 2048; ++width)
+        starts.push_back(LoadScale(width));
+    float smallest = StartScale;
+    float largestZoomedIn = 0.0F;
+    for (const float start : starts)
+        for (const float s : Reachable(start)) {
+            smallest = std::min(smallest, s);
+            if (s < 12.0F)
+                largestZoomedIn = std::max(largestZoomedIn, ZoomInScale(s));
+        }
+    EXPECT_EQ(smallest, 0.1846698820590973F);
+    EXPECT_EQ(largestZoomedIn, 15.597076416015625F);
+}
+
+TEST(Zoom, FrameWidthsAroundTheZoomInLimit)
+{
+    // At most 53 pixels wide the load scale is 12 or more: zoom-in is inert.
+    EXPECT_EQ(LoadScale(53), 12.075490951538086F);
+    EXPECT_EQ(ZoomInScale(LoadScale(53)), LoadScale(53));
+    EXPECT_EQ(LoadScale(54), 11.8518705368042F);
+    EXPECT_EQ(ZoomInScale(LoadScale(54)), 15.407431602478027F);
+}
+
+TEST(Zoom, LargestFrameSequence)
+{
+    EXPECT_EQ(LoadScale(2048), Load2048);
+    const std::vector<float> outs = {0.24038498103618622F, 0.18491151928901672F,
+                                     0.18491151928901672F};
+    EXPECT_EQ(Presses(Load2048, 3, ZoomOutScale), outs);
+    EXPECT_EQ(Presses(Load2048, 14, ZoomInScale).back(), 12.304319381713867F);
+}
+
+// --- load scale and picture size -------------------------------------------
+
+TEST(LoadScale, EveryAcceptedWidthShows640PixelsWide)
+{
+    for (std::int32_t width = 1; width <= 2048; ++width) {
+        SCOPED_TRACE(width);
+        ASSERT_EQ(ScaledExtent(width, LoadScale(width)), 640);
+    }
+}
+
+TEST(LoadScale, KnownFrameSizes)
+{
+    const struct {
+        std::int32_t width, height;
+        float scale;
+        std::int32_t pictureHeight;
+    } cases[] = {
+        {640, 480, Load640, 480},
+        // The height product is truncated: 359, not 360.
+        {1366, 768, 0.46852195262908936F, 359},
+        {2048, 1536, Load2048, 480},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.width);
+        EXPECT_EQ(LoadScale(c.width), c.scale);
+        EXPECT_EQ(ScaledExtent(c.width, c.scale), 640);
+        EXPECT_EQ(ScaledExtent(c.height, c.scale), c.pictureHeight);
+    }
+    // Defined for widths the loader never passes.
+    EXPECT_EQ(LoadScale(0), Inf);
+    EXPECT_EQ(LoadScale(-640), -Load640);
+}
+
+TEST(ScaledExtent, TruncatesThePictureSize)
+{
+    const struct {
+        std::int32_t extent;
+        float s;
+        std::int32_t expected;
+    } cases[] = {
+        {320, 1.2999999523162842F, 415}, // 415.99998
+        {240, 1.2999999523162842F, 311},
+        {320, 0.9999999403953552F, 319},
+        {240, 0.9999999403953552F, 239},
+        {640, 0.9999999403953552F, 639},
+        {480, 0.9999999403953552F, 479},
+        {640, Load640ZoomedIn, 832},
+        {480, Load640ZoomedIn, 624},
+        {Int32Max, 2.0F, Int32Max},
+        {Int32Min, 2.0F, Int32Min},
+        {Int32Max, 0.5F, 1073741823},
+        {0, Inf, 0},
+        {5, NaN, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.extent << " x " << c.s);
+        EXPECT_EQ(ScaledExtent(c.extent, c.s), c.expected);
+    }
+}
+
+// --- number texts ----------------------------------------------------------
+
+TEST(Decimal, WritesAndReadsBack)
+{
+    const struct {
+        std::int32_t value;
+        const char *text;
+    } cases[] = {
+        {0, "0"},       {1, "1"},
+        {-1, "-1"},     {240, "240"},
+        {-79, "-79"},   {Int32Max, "2147483647"},
+        {Int32Min, "-2147483648"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(DecimalText(c.value), c.text);
+        EXPECT_EQ(ParseDecimal(c.text), c.value);
+    }
+}
+
+TEST(Decimal, ParsesOnlyInt32Numbers)
+{
+    const struct {
+        std::string text;
+        std::optional<std::int32_t> expected;
+    } cases[] = {
+        {"-0", 0},
+        {"007", 7},
+        {std::string(100, '0') + "42", 42},
+        {"-" + std::string(100, '0'), 0},
+        {"2147483648", std::nullopt},
+        {"-2147483649", std::nullopt},
+        {"99999999999999999999999", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"+1", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"--1", std::nullopt},
+        {"1-", std::nullopt},
+        {"1.0", std::nullopt},
+        {"0x10", std::nullopt},
+        {"12a", std::nullopt},
+        {std::string("1\0", 2), std::nullopt},
+        {"\xd9\xa3", std::nullopt}, // a non-ASCII digit
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ParseDecimal(c.text), c.expected);
+    }
+}
+
+} // namespace
+} // namespace stereoaim
