@@ -1,0 +1,609 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "frames/ByteSource.h"
+#include "frames/FrameReader.h"
+#include "frames/SampleStore.h"
+#include "support/BmpBuilder.h"
+
+namespace stereoaim {
+namespace {
+
+using testing::BmpSpec;
+using testing::Cut;
+using testing::MakeBmp;
+using testing::PatternPixel;
+
+constexpr std::int32_t MaxWidth = 2048;
+constexpr std::int32_t MaxHeight = 1536;
+constexpr std::int32_t Untouched = -77;
+
+// One store for the whole suite: it is 36 MiB and every test marks what it
+// looks at before reading.
+SampleStore &Store()
+{
+    static const auto store = std::make_unique<SampleStore>();
+    return *store;
+}
+
+// Marks the corner x < width, y < height of the store with Untouched.
+void Mark(std::int32_t width, std::int32_t height)
+{
+    for (std::int32_t x = 0; x < width; ++x)
+        std::fill_n(Store().Column(x), static_cast<std::size_t>(height) * 3, Untouched);
+}
+
+// The number of samples in the corner that are no longer Untouched.
+std::size_t ChangedIn(std::int32_t width, std::int32_t height)
+{
+    std::size_t changed = 0;
+    for (std::int32_t x = 0; x < width; ++x) {
+        const std::int32_t *column = Store().Column(x);
+        changed += static_cast<std::size_t>(std::count_if(
+            column, column + static_cast<std::size_t>(height) * 3,
+            [](std::int32_t s) { return s != Untouched; }));
+    }
+    return changed;
+}
+
+FrameResult Read(const std::vector<std::uint8_t> &bytes)
+{
+    MemoryByteSource source(bytes);
+    return ReadFrame(source, Store(), MaxWidth, MaxHeight);
+}
+
+// Every sample of the region equals the pattern (or -1 from sample index
+// `cutAt` on, counting samples in file order), and the row and the column
+// just outside the region are untouched.
+void ExpectFrame(std::int32_t width, std::int32_t height, std::size_t cutAt = SIZE_MAX)
+{
+    std::size_t mismatches = 0;
+    for (std::int32_t y = 0; y < height; ++y)
+        for (std::int32_t x = 0; x < width; ++x) {
+            const testing::Bgr p = PatternPixel(x, y);
+            const std::uint8_t bytes[3] = {p.blue, p.green, p.red};
+            for (std::int32_t c = 0; c < 3; ++c) {
+                const std::size_t order =
+                    (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                     static_cast<std::size_t>(x)) * 3 + static_cast<std::size_t>(c);
+                const std::int32_t want = order < cutAt ? bytes[c] : -1;
+                if (Store().At(x, y, c) != want && ++mismatches <= 5)
+                    ADD_FAILURE() << "sample [" << x << "][" << y << "][" << c << "] is "
+                                  << Store().At(x, y, c) << ", expected " << want;
+            }
+        }
+    EXPECT_EQ(mismatches, 0u);
+    if (width < SampleStore::Width) {
+        for (std::int32_t y = 0; y <= std::min(height, SampleStore::Height - 1); ++y)
+            ASSERT_EQ(Store().At(width, y, 0), Untouched) << "column " << width << " row " << y;
+    }
+    if (height < SampleStore::Height) {
+        for (std::int32_t x = 0; x <= std::min(width, SampleStore::Width - 1); ++x)
+            ASSERT_EQ(Store().At(x, height, 2), Untouched) << "row " << height << " column " << x;
+    }
+}
+
+// The plain cases, byte for byte against hand-made bytes: a 2 x 2 frame,
+// 6 pixel bytes and 2 padding bytes a row, bottom row first, blue first.
+TEST(FrameReader, PutsBottomRowFirstAndBlueFirst)
+{
+    std::vector<std::uint8_t> file(54, 0);
+    file[0] = 'B';
+    file[1] = 'M';
+    file[10] = 54;
+    file[14] = 40;
+    file[18] = 2;
+    file[22] = 2;
+    file[26] = 1;
+    file[28] = 24;
+    const std::vector<std::uint8_t> rows = {
+        10, 11, 12, 20, 21, 22, 0xEE, 0xEE, // bottom row: left pixel, right pixel
+        30, 31, 32, 40, 41, 42, 0xEE, 0xEE, // top row
+    };
+    file.insert(file.end(), rows.begin(), rows.end());
+    Mark(3, 3);
+
+    const FrameResult result = Read(file);
+
+    ASSERT_TRUE(result.Loaded()) << FaultText(result);
+    EXPECT_EQ(result.width, 2);
+    EXPECT_EQ(result.height, 2);
+    EXPECT_FALSE(result.cutOff);
+    const std::int32_t want[2][2][3] = {{{10, 11, 12}, {30, 31, 32}}, {{20, 21, 22}, {40, 41, 42}}};
+    for (std::int32_t x = 0; x < 2; ++x)
+        for (std::int32_t y = 0; y < 2; ++y)
+            for (std::int32_t c = 0; c < 3; ++c)
+                EXPECT_EQ(Store().At(x, y, c), want[x][y][c]) << x << "," << y << "," << c;
+    EXPECT_EQ(ChangedIn(3, 3), 12u);
+}
+
+struct SizeCase {
+    std::int32_t width;
+    std::int32_t height;
+};
+
+void PrintTo(const SizeCase &c, std::ostream *os) { *os << c.width << " x " << c.height; }
+
+class FrameSizes : public ::testing::TestWithParam<SizeCase> {};
+
+// Padding of 0 to 3 bytes a row (widths 4, 1, 2, 3 mod 4), one row, one
+// column, the largest frame, and sizes that cross the reader's row blocks.
+INSTANTIATE_TEST_SUITE_P(Table, FrameSizes,
+                         ::testing::Values(SizeCase{1, 1}, SizeCase{3, 2}, SizeCase{4, 2},
+                                           SizeCase{5, 3}, SizeCase{6, 5}, SizeCase{1, 300},
+                                           SizeCase{1366, 1}, SizeCase{640, 480},
+                                           SizeCase{7, 257}, SizeCase{2048, 1536}),
+                         [](const auto &info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
+
+TEST_P(FrameSizes, ReadsEverySampleAndNothingElse)
+{
+    const auto [width, height] = GetParam();
+    BmpSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.padByte = 0xEE;
+    Mark(std::min(width + 1, SampleStore::Width), std::min(height + 1, SampleStore::Height));
+
+    const FrameResult result = Read(MakeBmp(spec));
+
+    ASSERT_TRUE(result.Loaded()) << FaultText(result);
+    EXPECT_EQ(result.width, width);
+    EXPECT_EQ(result.height, height);
+    EXPECT_FALSE(result.cutOff);
+    ExpectFrame(width, height);
+}
+
+TEST(FrameReader, ThreeAndFourPixelRowsTakeTwelveBytes)
+{
+    for (const std::int32_t width : {3, 4}) {
+        BmpSpec spec;
+        spec.width = width;
+        spec.height = 2;
+        EXPECT_EQ(MakeBmp(spec).size(), 54u + 2 * 12) << width;
+    }
+}
+
+TEST(FrameReader, ASmallerFrameLeavesTheRestOfTheStore)
+{
+    BmpSpec large;
+    large.width = 9;
+    large.height = 8;
+    large.pixel = [](std::int32_t, std::int32_t) { return testing::Bgr{200, 201, 202}; };
+    Mark(10, 9);
+    ASSERT_TRUE(Read(MakeBmp(large)).Loaded());
+
+    BmpSpec small;
+    small.width = 3;
+    small.height = 2;
+    ASSERT_TRUE(Read(MakeBmp(small)).Loaded());
+
+    for (std::int32_t x = 0; x < 9; ++x)
+        for (std::int32_t y = 0; y < 8; ++y) {
+            const bool inside = x < 3 && y < 2;
+            const testing::Bgr p = inside ? PatternPixel(x, y) : testing::Bgr{200, 201, 202};
+            ASSERT_EQ(Store().At(x, y, 0), p.blue) << x << "," << y;
+            ASSERT_EQ(Store().At(x, y, 2), p.red) << x << "," << y;
+        }
+}
+
+struct RefusalCase {
+    const char *name;
+    std::int32_t width;
+    std::int32_t height;
+    FrameFault fault;
+    std::int32_t reportedWidth;
+};
+
+void PrintTo(const RefusalCase &c, std::ostream *os) { *os << c.name; }
+
+class Refusals : public ::testing::TestWithParam<RefusalCase> {};
+
+// The limits are inclusive; the width is judged before the height, and an
+// oversized size before a non-positive one.
+INSTANTIATE_TEST_SUITE_P(
+    Table, Refusals,
+    ::testing::Values(
+        RefusalCase{"Width2049", 2049, 1, FrameFault::TooWide, 2049},
+        RefusalCase{"Height1537", 2048, 1537, FrameFault::TooHigh, 2048},
+        RefusalCase{"Both", 2049, 1537, FrameFault::TooWide, 2049},
+        RefusalCase{"WideBeforeTopDown", 3000, -4, FrameFault::TooWide, 3000},
+        RefusalCase{"ZeroWidth", 0, 5, FrameFault::NonPositiveWidth, 0},
+        RefusalCase{"NegativeWidth", -3, 5, FrameFault::NonPositiveWidth, -3},
+        RefusalCase{"ZeroWidthBeforeHighFrame", 0, 2000, FrameFault::NonPositiveWidth, 0},
+        RefusalCase{"ZeroHeight", 4, 0, FrameFault::NonPositiveHeight, 4},
+        RefusalCase{"HighBeforeZero", 4, 1537, FrameFault::TooHigh, 4}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_P(Refusals, LeaveTheStoreAlone)
+{
+    const RefusalCase &c = GetParam();
+    // Headers alone: the reader must refuse before it reads any pixel, and
+    // must not write -1 for the pixels that are missing.
+    BmpSpec spec;
+    spec.width = c.width;
+    spec.height = c.height;
+    std::vector<std::uint8_t> header =
+        Cut(MakeBmp(BmpSpec{.width = 1, .height = 1}), 54);
+    for (std::size_t i = 0; i < 4; ++i) {
+        header[18 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(c.width) >> (8 * i));
+        header[22 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(c.height) >> (8 * i));
+    }
+    header.resize(54 + 64, 0x33);
+    Mark(40, 40);
+
+    const FrameResult result = Read(header);
+
+    EXPECT_EQ(result.fault, c.fault);
+    EXPECT_EQ(result.width, c.reportedWidth);
+    EXPECT_EQ(IsSilent(result.fault),
+              c.fault == FrameFault::TooWide || c.fault == FrameFault::TooHigh);
+    EXPECT_EQ(ChangedIn(40, 40), 0u);
+}
+
+TEST(FrameReader, AWholeFrameTooHighLeavesTheStoreAlone)
+{
+    BmpSpec spec;
+    spec.width = 2048;
+    spec.height = 1537;
+    Mark(2048, 1536);
+    const FrameResult result = Read(MakeBmp(spec));
+    EXPECT_EQ(result.fault, FrameFault::TooHigh);
+    EXPECT_EQ(ChangedIn(2048, 1536), 0u);
+}
+
+TEST(FrameReader, SmallerLimitsAreHonouredAndLargerOnesCapped)
+{
+    BmpSpec spec;
+    spec.width = 10;
+    spec.height = 10;
+    const std::vector<std::uint8_t> bytes = MakeBmp(spec);
+    MemoryByteSource narrow(bytes);
+    EXPECT_EQ(ReadFrame(narrow, Store(), 9, 10).fault, FrameFault::TooWide);
+    MemoryByteSource low(bytes);
+    EXPECT_EQ(ReadFrame(low, Store(), 10, 9).fault, FrameFault::TooHigh);
+
+    // Limits above the store's shape cannot let a frame outside it.
+    spec.width = 2049;
+    spec.height = 1;
+    const std::vector<std::uint8_t> wide = MakeBmp(spec);
+    MemoryByteSource source(wide);
+    EXPECT_EQ(ReadFrame(source, Store(), 100000, 100000).fault, FrameFault::TooWide);
+}
+
+// A file cut inside the pixel data: the samples before the cut hold the
+// file's bytes, every later one -1.  5 x 3 has rows of 15 bytes and 1 of
+// padding: cuts at a row start, inside a pixel, inside the padding.
+TEST(FrameReader, CutOffPixelDataReadsAsMinusOne)
+{
+    BmpSpec spec;
+    spec.width = 5;
+    spec.height = 3;
+    const std::vector<std::uint8_t> whole = MakeBmp(spec);
+    struct CutCase {
+        std::size_t length;   // bytes kept
+        std::size_t samples;  // samples that still come from the file
+    };
+    for (const CutCase c : {CutCase{54, 0}, CutCase{55, 1}, CutCase{54 + 7, 7},
+                            CutCase{54 + 15, 15}, CutCase{54 + 16, 15}, CutCase{54 + 17, 16},
+                            CutCase{54 + 47, 45}}) {
+        SCOPED_TRACE("kept " + std::to_string(c.length) + " bytes");
+        Mark(6, 4);
+        const FrameResult result = Read(Cut(whole, c.length));
+        ASSERT_TRUE(result.Loaded()) << FaultText(result);
+        EXPECT_TRUE(result.cutOff);
+        ExpectFrame(5, 3, c.samples);
+    }
+    // Only the last padding byte missing: every sample is there.
+    Mark(6, 4);
+    const FrameResult result = Read(Cut(whole, whole.size() - 1));
+    EXPECT_TRUE(result.cutOff);
+    ExpectFrame(5, 3);
+}
+
+// Cut inside the header, a size field comes out negative (missing bytes
+// count as -1) and the file is refused; cut after both sizes, the frame
+// loads with every sample -1.
+TEST(FrameReader, CutHeader)
+{
+    BmpSpec spec;
+    spec.width = 3;
+    spec.height = 2;
+    const std::vector<std::uint8_t> whole = MakeBmp(spec);
+    for (std::size_t length = 0; length < 54; ++length) {
+        SCOPED_TRACE("kept " + std::to_string(length) + " bytes");
+        Mark(4, 3);
+        const FrameResult result = Read(Cut(whole, length));
+        if (length < 22) {
+            EXPECT_EQ(result.fault, FrameFault::NonPositiveWidth);
+            EXPECT_LT(result.width, 0);
+        } else if (length < 26) {
+            EXPECT_EQ(result.fault, FrameFault::NonPositiveHeight);
+            EXPECT_LT(result.height, 0);
+        } else {
+            ASSERT_TRUE(result.Loaded()) << FaultText(result);
+            EXPECT_TRUE(result.cutOff);
+            ExpectFrame(3, 2, 0);
+            continue;
+        }
+        EXPECT_EQ(ChangedIn(4, 3), 0u);
+    }
+}
+
+TEST(FrameReader, ByteAtEndOfWidthFieldMissingGivesNegativeWidth)
+{
+    // 255 + 256 * 255 + 65536 * 255 - 16777216 = -1.
+    std::vector<std::uint8_t> file(21, 0xFF);
+    EXPECT_EQ(Read(file).width, -1);
+    file.assign(21, 0);
+    EXPECT_EQ(Read(file).width, -16777216);
+}
+
+struct OffsetCase {
+    const char *name;
+    std::uint32_t infoHeaderSize;
+    std::uint32_t gap;
+    std::int64_t recordedOffset; // -1: the true one
+    std::size_t dataAt;          // where the reader must take the pixels
+};
+
+void PrintTo(const OffsetCase &c, std::ostream *os) { *os << c.name; }
+
+class PixelOffsets : public ::testing::TestWithParam<OffsetCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PixelOffsets,
+    ::testing::Values(
+        OffsetCase{"V4Header", 108, 0, -1, 122}, OffsetCase{"V5Header", 124, 0, -1, 138},
+        OffsetCase{"Palette", 40, 1024, -1, 1078},
+        // A gap larger than the pixel data itself.
+        OffsetCase{"FarOffset", 40, 5000, -1, 5054},
+        OffsetCase{"OffsetBelow54", 40, 0, 26, 54}, OffsetCase{"OffsetZero", 40, 0, 0, 54},
+        OffsetCase{"OffsetBeyondFile", 40, 0, 100000, 54},
+        OffsetCase{"OffsetNearTop", 40, 0, 0xFFFFFFF0, 54}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_P(PixelOffsets, AreHonouredInsideTheFileOnly)
+{
+    const OffsetCase &c = GetParam();
+    // The bytes from 54 on are the pattern as a frame of its own would hold
+    // it when the offset is ignored; the bytes at the offset are the pattern
+    // when it is honoured.  The two differ, so the test tells which was read.
+    BmpSpec spec;
+    spec.width = 6;
+    spec.height = 4;
+    spec.infoHeaderSize = c.infoHeaderSize;
+    spec.gap = c.gap;
+    spec.recordedOffset = c.recordedOffset;
+    const std::vector<std::uint8_t> bytes = MakeBmp(spec);
+    ASSERT_EQ(PixelDataOffset(spec), c.dataAt);
+    Mark(7, 5);
+    const FrameResult result = Read(bytes);
+    ASSERT_TRUE(result.Loaded()) << FaultText(result);
+    EXPECT_FALSE(result.cutOff);
+    ExpectFrame(6, 4);
+}
+
+TEST(FrameReader, OffsetAtTheVeryEndOfTheFileIsIgnored)
+{
+    BmpSpec spec;
+    spec.width = 2;
+    spec.height = 2;
+    std::vector<std::uint8_t> bytes = MakeBmp(spec);
+    bytes[10] = static_cast<std::uint8_t>(bytes.size()); // 70: no byte there
+    Mark(3, 3);
+    ASSERT_TRUE(Read(bytes).Loaded());
+    ExpectFrame(2, 2);
+}
+
+TEST(FrameReader, DataCutAfterAnOffsetReadsAsMinusOne)
+{
+    BmpSpec spec;
+    spec.width = 2;
+    spec.height = 2;
+    spec.infoHeaderSize = 124;
+    const std::vector<std::uint8_t> bytes = Cut(MakeBmp(spec), 138 + 4);
+    Mark(3, 3);
+    const FrameResult result = Read(bytes);
+    ASSERT_TRUE(result.Loaded());
+    EXPECT_TRUE(result.cutOff);
+    ExpectFrame(2, 2, 4);
+}
+
+TEST(FrameReader, OffsetCountsOnlyInABitmap)
+{
+    BmpSpec spec;
+    spec.width = 2;
+    spec.height = 2;
+    std::vector<std::uint8_t> bytes = MakeBmp(spec);
+    bytes[0] = 'X';
+    bytes[10] = 60; // inside the file, but the file does not say it is a bitmap
+    Mark(3, 3);
+    ASSERT_TRUE(Read(bytes).Loaded());
+    ExpectFrame(2, 2);
+}
+
+struct FormatCase {
+    const char *name;
+    std::vector<std::uint8_t> head;
+    FrameFault fault;
+    PictureFormat format;
+};
+
+std::vector<std::uint8_t> WithHead(std::vector<std::uint8_t> head)
+{
+    // The rest is a valid 2 x 2 frame, so only the head can cause a refusal.
+    std::vector<std::uint8_t> bytes = MakeBmp(BmpSpec{.width = 2, .height = 2});
+    std::copy(head.begin(), head.end(), bytes.begin());
+    return bytes;
+}
+
+std::vector<std::uint8_t> BitmapWith(std::uint16_t bits, std::uint32_t compression,
+                                     std::uint32_t info = 40)
+{
+    BmpSpec spec;
+    spec.width = 2;
+    spec.height = 2;
+    spec.bitsPerPixel = bits == 24 ? 24 : 32;
+    spec.compression = compression;
+    spec.infoHeaderSize = info;
+    std::vector<std::uint8_t> bytes = MakeBmp(spec);
+    if (info != 12) {
+        bytes[28] = static_cast<std::uint8_t>(bits);
+        bytes[29] = static_cast<std::uint8_t>(bits >> 8);
+    }
+    return bytes;
+}
+
+void PrintTo(const FormatCase &c, std::ostream *os) { *os << c.name; }
+
+class Formats : public ::testing::TestWithParam<FormatCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Formats,
+    ::testing::Values(
+        FormatCase{"Png", testing::PngSignatureFile(), FrameFault::OtherFormat, PictureFormat::Png},
+        FormatCase{"Jpeg", WithHead({0xFF, 0xD8, 0xFF, 0xE0}), FrameFault::OtherFormat,
+                   PictureFormat::Jpeg},
+        FormatCase{"Gif", WithHead({'G', 'I', 'F', '8', '9', 'a'}), FrameFault::OtherFormat,
+                   PictureFormat::Gif},
+        FormatCase{"TiffIntel", WithHead({'I', 'I', 42, 0}), FrameFault::OtherFormat,
+                   PictureFormat::Tiff},
+        FormatCase{"TiffMotorola", WithHead({'M', 'M', 0, 42}), FrameFault::OtherFormat,
+                   PictureFormat::Tiff},
+        FormatCase{"Ppm", WithHead({'P', '6', '\n'}), FrameFault::OtherFormat, PictureFormat::Pnm},
+        FormatCase{"Pgm", WithHead({'P', '5', ' '}), FrameFault::OtherFormat, PictureFormat::Pnm},
+        FormatCase{"Bits32", BitmapWith(32, 0), FrameFault::UnsupportedBitmap, PictureFormat::Bmp},
+        FormatCase{"Bits8", BitmapWith(8, 0), FrameFault::UnsupportedBitmap, PictureFormat::Bmp},
+        FormatCase{"Rle8", BitmapWith(24, 1), FrameFault::UnsupportedBitmap, PictureFormat::Bmp},
+        FormatCase{"Bitfields", BitmapWith(24, 3), FrameFault::UnsupportedBitmap,
+                   PictureFormat::Bmp},
+        FormatCase{"CoreHeader", BitmapWith(24, 0, 12), FrameFault::UnsupportedBitmap,
+                   PictureFormat::Bmp},
+        // Near misses of a signature are frames like any other.
+        FormatCase{"NotPnm", WithHead({'P', '6', 'x'}), FrameFault::None, PictureFormat::Unknown},
+        FormatCase{"NotGif", WithHead({'G', 'I', 'F', '8', '8', 'a'}), FrameFault::None,
+                   PictureFormat::Unknown},
+        FormatCase{"Headerless", WithHead({0, 0}), FrameFault::None, PictureFormat::Unknown}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_P(Formats, AreToldByTheirFirstBytes)
+{
+    const FormatCase &c = GetParam();
+    Mark(3, 3);
+    const FrameResult result = Read(c.head);
+    EXPECT_EQ(result.fault, c.fault) << FaultText(result);
+    EXPECT_EQ(result.format, c.format);
+    if (c.fault == FrameFault::None)
+        ExpectFrame(2, 2);
+    else
+        EXPECT_EQ(ChangedIn(3, 3), 0u);
+}
+
+TEST(FrameReader, ReadErrorLeavesTheStoreAlone)
+{
+    BmpSpec spec;
+    spec.width = 300;
+    spec.height = 200;
+    const std::vector<std::uint8_t> bytes = MakeBmp(spec);
+    for (const std::size_t failAt : {std::size_t{0}, std::size_t{20}, std::size_t{54},
+                                     bytes.size() / 2, bytes.size() - 1}) {
+        SCOPED_TRACE("failing after " + std::to_string(failAt) + " bytes");
+        Mark(301, 201);
+        MemoryByteSource source(bytes);
+        source.FailAfter(failAt, EIO);
+        const FrameResult result = ReadFrame(source, Store(), MaxWidth, MaxHeight);
+        EXPECT_EQ(result.fault, FrameFault::ReadError);
+        EXPECT_EQ(result.error, EIO);
+        EXPECT_EQ(ChangedIn(301, 201), 0u);
+    }
+}
+
+TEST(FrameFile, ReadsLikeMemory)
+{
+    BmpSpec spec;
+    spec.width = 123;
+    spec.height = 45;
+    spec.infoHeaderSize = 124;
+    const testing::TempFile file(MakeBmp(spec));
+    Mark(124, 46);
+    const FrameResult result = ReadFrameFile(file.Path(), Store(), MaxWidth, MaxHeight);
+    ASSERT_TRUE(result.Loaded()) << FaultText(result);
+    ExpectFrame(123, 45);
+}
+
+TEST(FrameFile, FailuresToOpenAndReadAreExplained)
+{
+    FrameResult missing = ReadFrameFile("/nonexistent-dir/frame.bmp", Store(), MaxWidth, MaxHeight);
+    EXPECT_EQ(missing.fault, FrameFault::OpenError);
+    EXPECT_EQ(missing.error, ENOENT);
+    EXPECT_NE(FaultText(missing).find("не найден"), std::string::npos) << FaultText(missing);
+
+    // A folder opens, but reading it fails.
+    const testing::TempFile file(std::vector<std::uint8_t>{});
+    const std::string folder = file.Path().substr(0, file.Path().rfind('/'));
+    FrameResult folderResult = ReadFrameFile(folder, Store(), MaxWidth, MaxHeight);
+    EXPECT_EQ(folderResult.fault, FrameFault::ReadError);
+    EXPECT_EQ(folderResult.error, EISDIR);
+}
+
+TEST(FrameFile, SourceDeliversTheSameBytesHoweverItIsAsked)
+{
+    std::vector<std::uint8_t> bytes(200000);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 31 + (i >> 9));
+    const testing::TempFile file(bytes);
+    FileByteSource source(file.Path());
+    ASSERT_TRUE(source.IsOpen());
+    std::vector<std::uint8_t> read;
+    std::size_t i = 0;
+    for (;;) {
+        // Small and large requests mixed, so both the buffer and the direct
+        // reads are crossed.
+        const std::size_t want = (i++ % 3 == 2) ? 70000 : 1 + i * 977 % 5000;
+        std::vector<std::uint8_t> chunk(want);
+        const std::size_t got = source.Read(chunk);
+        read.insert(read.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
+        if (got < want)
+            break;
+    }
+    EXPECT_FALSE(source.Failed());
+    EXPECT_EQ(read, bytes);
+    std::uint8_t more[4];
+    EXPECT_EQ(source.Read(more), 0u);
+}
+
+TEST(FaultText, EveryFaultHasItsOwnReason)
+{
+    std::vector<std::string> texts;
+    for (const FrameFault fault :
+         {FrameFault::TooWide, FrameFault::TooHigh, FrameFault::NonPositiveWidth,
+          FrameFault::NonPositiveHeight, FrameFault::OtherFormat, FrameFault::UnsupportedBitmap,
+          FrameFault::OpenError, FrameFault::ReadError}) {
+        FrameResult result;
+        result.fault = fault;
+        result.format = PictureFormat::Png;
+        result.error = EACCES;
+        texts.push_back(FaultText(result));
+        EXPECT_FALSE(texts.back().empty());
+    }
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(std::unique(texts.begin(), texts.end()), texts.end());
+    EXPECT_EQ(FaultText(FrameResult{}), "");
+    FrameResult png;
+    png.fault = FrameFault::OtherFormat;
+    png.format = PictureFormat::Png;
+    EXPECT_NE(FaultText(png).find("PNG"), std::string::npos);
+}
+
+} // namespace
+} // namespace stereoaim
