@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+#include "frames/SampleStore.h"
+#include "ui_Unit1.h"
+
+class QFileDialog;
+class QTimer;
+
+// The main window: owns every control, both sample stores, the shared frame
+// size with its limits, and both display scales.  The cursor and aim
+// coordinates live only in the texts of Edit2 to Edit9.
+class TForm1 : public QWidget, private Ui::TForm1 {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget *Owner = nullptr);
+    ~TForm1() override;
+
+    // Read-only views of the window's state, for whoever drives it.
+    const stereoaim::SampleStore &Samples(int side) const;
+    float Scale(int side) const;
+    std::int32_t CurrentFrameWidth() const { return FrameWidth; }
+    std::int32_t CurrentFrameHeight() const { return FrameHeight; }
+
+private:
+    void Button1Click(QObject *Sender);
+    void Button2Click(QObject *Sender);
+    void Image1MouseMove(QObject *Sender, Qt::KeyboardModifiers Shift, int X, int Y);
+    void Image2MouseMove(QObject *Sender, Qt::KeyboardModifiers Shift, int X, int Y);
+    void Image1Click(QObject *Sender);
+    void Image2Click(QObject *Sender);
+    void BitBtn2Click(QObject *Sender);
+    void BitBtn3Click(QObject *Sender);
+    void BitBtn4Click(QObject *Sender);
+    void BitBtn5Click(QObject *Sender);
+    void Timer1Timer(QObject *Sender);
+
+    void LoadFrame(int side);
+    void ShowDifferences();
+    void CentreOnAim(int side);
+
+    // The controls and state of one side: 1 left, 2 right.
+    struct Side;
+    Side SideOf(int side);
+    void ChooseAndLoad(int side);
+    void ShowCursor(int side, int X, int Y);
+    void Aim(int side);
+    void Zoom(int side, float (*step)(float));
+    void ShowFrameSize(int side);
+
+    void WireEvents();
+
+    QFileDialog *OpenDialog1 = nullptr;
+    QTimer *Timer1 = nullptr;
+
+    std::unique_ptr<stereoaim::SampleStore> LeftFrame;
+    std::unique_ptr<stereoaim::SampleStore> RightFrame;
+    float LeftScale = 1.0F;
+    float RightScale = 1.0F;
+    std::int32_t FrameWidth = 0;
+    std::int32_t FrameHeight = 0;
+    std::int32_t MaxFrameWidth = 0;
+    std::int32_t MaxFrameHeight = 0;
+};
+
+// The one main window, once the program has created it.
+extern TForm1 *Form1;

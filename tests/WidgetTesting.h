@@ -1,0 +1,82 @@
+#pragma once
+
+// Helpers for tests that drive the main window as a user would: through its
+// controls, found by name, on Qt's offscreen platform.
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+
+#include "Unit1.h"
+#include "platform/Exception.h"
+#include "platform/ScrollPane.h"
+
+namespace stereoaim::testing {
+
+// The one application object of a test program.
+inline QApplication &TestApplication()
+{
+    static int argc = 1;
+    static char name[] = "stereoaim-test";
+    static char *argv[] = {name, nullptr};
+    static QApplication application(argc, argv);
+    return application;
+}
+
+template <class T> T *Control(const QWidget &form, const char *name)
+{
+    return form.findChild<T *>(QString::fromLatin1(name));
+}
+
+inline QString Text(const QWidget &form, const char *name)
+{
+    return Control<QLineEdit>(form, name)->text();
+}
+
+// Collects what the exception report would show, instead of a modal box.
+class ReportCatcher {
+public:
+    ReportCatcher()
+    {
+        SetExceptionReportHook([this](const QString &, const QString &message) {
+            messages.push_back(message);
+        });
+    }
+    ~ReportCatcher() { SetExceptionReportHook({}); }
+    ReportCatcher(const ReportCatcher &) = delete;
+    ReportCatcher &operator=(const ReportCatcher &) = delete;
+
+    QStringList messages;
+};
+
+// Presses a load button and, once the file dialog runs, chooses `path` in it
+// (or cancels it when the path is empty).
+inline void LoadThroughDialog(QWidget &form, const char *button, const std::string &path)
+{
+    auto *dialog = Control<QFileDialog>(form, "OpenDialog1");
+    QTimer::singleShot(0, dialog, [dialog, path] {
+        if (path.empty()) {
+            dialog->reject();
+            return;
+        }
+        // Once the name edit has focus the dialog ignores selectFile().
+        auto *nameEdit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        nameEdit->setText(QString::fromStdString(path));
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    Control<QPushButton>(form, button)->click();
+}
+
+inline QPoint MarkerPlace(const QWidget &form, const char *pane, const char *marker)
+{
+    return Control<ScrollPane>(form, pane)->ChildPlace(Control<QWidget>(form, marker));
+}
+
+} // namespace stereoaim::testing

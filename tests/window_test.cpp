@@ -1,0 +1,389 @@
+// The main window driven through its controls: layout, defaults, loading,
+// the cursor, aiming, the difference table, zoom and blinking.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTest>
+
+#include <bit>
+#include <cstring>
+
+#include "FrameImage.h"
+#include "WidgetTesting.h"
+#include "geometry/Geometry.h"
+#include "platform/FramePicture.h"
+#include "platform/MarkerPicture.h"
+#include "platform/TabStopLabel.h"
+#include "support/BmpBuilder.h"
+
+namespace stereoaim::testing {
+namespace {
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestApplication();
+        form = std::make_unique<TForm1>();
+    }
+
+    // Shown forms get real mouse events; tests that only read state skip it.
+    void Show()
+    {
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+
+    void Load(const char *button, const BmpSpec &spec)
+    {
+        TempFile file(MakeBmp(spec));
+        LoadThroughDialog(*form, button, file.Path());
+    }
+
+    QWidget *W(const char *name) const { return Control<QWidget>(*form, name); }
+    QString EditText(const char *name) const { return Text(*form, name); }
+    QString LabelText(const char *name) const { return Control<QLabel>(*form, name)->text(); }
+    ScrollPane *Pane(const char *name) const { return Control<ScrollPane>(*form, name); }
+
+    // A point of a picture in the coordinates of the window, for events that
+    // go through the window's hit test as a real pointer's do.
+    QPoint InWindow(const char *picture, QPoint at) const
+    {
+        return W(picture)->mapTo(form.get(), at);
+    }
+    void MoveOver(const char *picture, QPoint at)
+    {
+        QTest::mouseMove(form->windowHandle(), InWindow(picture, at));
+    }
+    void ClickOver(const char *picture, QPoint at)
+    {
+        QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, InWindow(picture, at));
+    }
+    void ClickButton(const char *name) { Control<QPushButton>(*form, name)->click(); }
+
+    std::unique_ptr<TForm1> form;
+};
+
+std::uint32_t Bits(float value)
+{
+    return std::bit_cast<std::uint32_t>(value);
+}
+
+// ---------------------------------------------------------------- layout --
+
+struct ControlRow {
+    const char *name;
+    const char *className;
+    const char *parent;
+    QRect geometry;
+    const char *text;     // nullptr: not checked
+    const char *toolTip;  // "" for none
+};
+
+const ControlRow Layout[] = {
+    {"PageControl1", "QTabWidget", "Form1", {0, 0, 1016, 561}, nullptr, ""},
+    {"Edit1", "QLineEdit", "Form1", {184, 0, 0, 21}, nullptr, ""},
+    {"Label1", "QLabel", "TabSheet1", {8, 8, 177, 13}, "Загрузите до 2048 >< 1536 .bmp", ""},
+    {"Button1", "QPushButton", "TabSheet1", {208, 1, 89, 25}, "Загрузить", "Загрузите левый кадр"},
+    {"Button2", "QPushButton", "TabSheet1", {704, 1, 89, 25}, "Загрузить", "Загрузите правый кадр"},
+    {"ScrollBox1", "stereoaim::ScrollPane", "TabSheet1", {0, 30, 500, 329}, nullptr, ""},
+    {"ScrollBox2", "stereoaim::ScrollPane", "TabSheet1", {504, 30, 500, 329}, nullptr, ""},
+    {"Image1", "stereoaim::FramePicture", "ScrollBox1Content", {0, 0, 490, 321}, nullptr,
+     "Щёлкните для прицеливания"},
+    {"Image2", "stereoaim::FramePicture", "ScrollBox2Content", {0, 0, 490, 321}, nullptr,
+     "Щёлкните для прицеливания"},
+    {"Image3", "stereoaim::MarkerPicture", "ScrollBox1Content", {-7, -7, 17, 17}, nullptr, ""},
+    {"Image4", "stereoaim::MarkerPicture", "ScrollBox2Content", {-7, -7, 17, 17}, nullptr, ""},
+    {"Edit2", "QLineEdit", "TabSheet1", {24, 360, 57, 21}, "0", "Координата Х курсора"},
+    {"Edit3", "QLineEdit", "TabSheet1", {112, 360, 57, 21}, "0", "Координата У курсора"},
+    {"BitBtn2", "QPushButton", "TabSheet1", {176, 360, 81, 33}, "", "Увеличить"},
+    {"BitBtn3", "QPushButton", "TabSheet1", {264, 360, 83, 33}, "", "Уменьшить"},
+    {"Edit4", "QLineEdit", "TabSheet1", {360, 360, 57, 21}, "1", "Координата Х прицела"},
+    {"Edit5", "QLineEdit", "TabSheet1", {432, 360, 57, 21}, "240", "Координата У прицела"},
+    {"Edit6", "QLineEdit", "TabSheet1", {536, 360, 57, 21}, "0", "Координата Х курсора"},
+    {"Edit7", "QLineEdit", "TabSheet1", {624, 360, 57, 21}, "0", "Координата У курсора"},
+    {"BitBtn4", "QPushButton", "TabSheet1", {688, 360, 81, 33}, "", "Увеличить"},
+    {"BitBtn5", "QPushButton", "TabSheet1", {776, 360, 81, 33}, "", "Уменьшить"},
+    {"Edit8", "QLineEdit", "TabSheet1", {864, 360, 57, 21}, "1", "Координата Х прцела"},
+    {"Edit9", "QLineEdit", "TabSheet1", {936, 360, 57, 21}, "240", "Координата У прицела"},
+    {"Label6", "stereoaim::TabStopLabel", "TabSheet1", {376, 400, 280, 105}, "",
+     "Окрестность разностей прицела"},
+};
+
+TEST_F(WindowTest, EveryControlStandsWhereTheFormPutsIt)
+{
+    for (const ControlRow &row : Layout) {
+        SCOPED_TRACE(row.name);
+        QWidget *widget = W(row.name);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_STREQ(widget->metaObject()->className(), row.className);
+        EXPECT_EQ(widget->parentWidget()->objectName(), QString::fromUtf8(row.parent));
+        EXPECT_EQ(widget->geometry(), row.geometry);
+        EXPECT_EQ(widget->toolTip(), QString::fromUtf8(row.toolTip));
+        if (row.text == nullptr)
+            continue;
+        if (auto *edit = qobject_cast<QLineEdit *>(widget))
+            EXPECT_EQ(edit->text(), QString::fromUtf8(row.text));
+        else if (auto *label = qobject_cast<QLabel *>(widget))
+            EXPECT_EQ(label->text(), QString::fromUtf8(row.text));
+        else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            EXPECT_EQ(button->text(), QString::fromUtf8(row.text));
+    }
+}
+
+TEST_F(WindowTest, WindowSettingsFormulaCaptionsAndCursors)
+{
+    Show();
+    EXPECT_EQ(form->objectName(), QStringLiteral("Form1"));
+    EXPECT_EQ(form->size(), QSize(1016, 538));
+    EXPECT_EQ(form->minimumSize(), form->maximumSize()) << "not resizable by dragging";
+    EXPECT_TRUE(form->windowTitle().startsWith(QStringLiteral("Исследование попадания точек") +
+                                               QString(49, QLatin1Char(' ')) +
+                                               QStringLiteral("(сайт ")));
+    EXPECT_EQ(Control<QTabWidget>(*form, "PageControl1")->tabText(0), QStringLiteral("Стереопара"));
+    EXPECT_EQ(form->font().pixelSize(), 11);
+    EXPECT_EQ(W("Label6")->font().pixelSize(), 11);
+
+    EXPECT_EQ(LabelText("Label8"), QStringLiteral("Разность = по модулю(Rлевый - Rправый) +"));
+    EXPECT_EQ(LabelText("Label7"), QStringLiteral("по модулю(Gлевый - Gправый) +"));
+    EXPECT_EQ(LabelText("Label9"), QStringLiteral("по модулю(Bлевый - Bправый)"));
+    EXPECT_EQ(W("Label8")->pos(), QPoint(32, 424));
+    EXPECT_EQ(W("Label7")->pos(), QPoint(92, 448));
+    EXPECT_EQ(W("Label9")->pos(), QPoint(92, 472));
+    for (const char *name : {"Label2", "Label4"})
+        EXPECT_EQ(LabelText(name), QStringLiteral("X"));
+    for (const char *name : {"Label3", "Label5"})
+        EXPECT_EQ(LabelText(name), QStringLiteral("Y"));
+
+    for (const char *name : {"Image1", "Image2", "Image3", "Image4"})
+        EXPECT_EQ(W(name)->cursor().shape(), Qt::CrossCursor) << name;
+    for (const char *name : {"Button1", "Button2"})
+        EXPECT_EQ(W(name)->cursor().shape(), Qt::PointingHandCursor) << name;
+    for (const char *name : {"Edit2", "Edit3", "Edit4", "Edit5", "Edit6", "Edit7", "Edit8", "Edit9"})
+        EXPECT_TRUE(Control<QLineEdit>(*form, name)->isReadOnly()) << name;
+
+    // Every visible control lies within the part of the page that shows.
+    const QRect shown = W("TabSheet1")->rect().intersected(
+        QRect(W("TabSheet1")->mapFrom(form.get(), QPoint(0, 0)), form->size()));
+    for (QWidget *child : W("TabSheet1")->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        EXPECT_TRUE(shown.contains(child->geometry())) << child->objectName().toStdString();
+}
+
+TEST_F(WindowTest, TabStopsFollowTheForm)
+{
+    const char *order[] = {"Button1", "Button2", "Edit2", "Edit3",   "Edit4",   "Edit5",
+                           "Edit6",   "Edit7",   "Edit8", "Edit9",   "BitBtn2", "BitBtn3",
+                           "BitBtn4", "BitBtn5"};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
+        QWidget *next = W(order[i])->nextInFocusChain();
+        while (next->focusPolicy() == Qt::NoFocus)
+            next = next->nextInFocusChain();
+        EXPECT_EQ(next->objectName(), QString::fromLatin1(order[i + 1]));
+    }
+    EXPECT_EQ(W("ScrollBox1")->focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(WindowTest, TableColumnsOfThreeDigitsFitTheLabel)
+{
+    auto *table = Control<TabStopLabel>(*form, "Label6");
+    const qreal stop = table->TabStopDistance();
+    EXPECT_GE(stop, table->fontMetrics().horizontalAdvance(QStringLiteral("768 ")));
+    EXPECT_LE(7 * stop, 280.0) << "seven columns must fit the 280-pixel box";
+}
+
+// -------------------------------------------------------------- defaults --
+
+TEST_F(WindowTest, StartsWithTheDefaults)
+{
+    EXPECT_EQ(LabelText("Label1"), QStringLiteral("Загрузите до 2048 >< 1536 .bmp"));
+    for (const char *name : {"Edit2", "Edit3", "Edit6", "Edit7"})
+        EXPECT_EQ(EditText(name), QStringLiteral("0")) << name;
+    EXPECT_EQ(EditText("Edit4"), QStringLiteral("1"));
+    EXPECT_EQ(EditText("Edit5"), QStringLiteral("240"));
+    EXPECT_EQ(EditText("Edit8"), QStringLiteral("1"));
+    EXPECT_EQ(EditText("Edit9"), QStringLiteral("240"));
+    EXPECT_EQ(LabelText("Label6"), QString());
+    EXPECT_EQ(LabelText("Label17"), QString());
+    EXPECT_EQ(LabelText("Label18"), QString());
+    EXPECT_EQ(MarkerPlace(*form, "ScrollBox1", "Image3"), QPoint(-7, -7));
+    EXPECT_EQ(MarkerPlace(*form, "ScrollBox2", "Image4"), QPoint(-7, -7));
+    EXPECT_EQ(form->CurrentFrameWidth(), 320);
+    EXPECT_EQ(form->CurrentFrameHeight(), 240);
+    EXPECT_EQ(form->Scale(1), 1.0F);
+    EXPECT_EQ(form->Scale(2), 1.0F);
+    for (int side : {1, 2}) {
+        const SampleStore &store = form->Samples(side);
+        std::int32_t any = 0;
+        for (std::size_t i = 0; i < SampleStore::Count; ++i)
+            any |= store.Data()[i];
+        EXPECT_EQ(any, 0) << "side " << side;
+    }
+    auto *timer = form->findChild<QTimer *>(QStringLiteral("Timer1"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 800);
+}
+
+// --------------------------------------------------------------- loading --
+
+TEST_F(WindowTest, LoadShowsTheFrame640PixelsWideAndResetsTheSide)
+{
+    Load("Button1", {.width = 640, .height = 480});
+    EXPECT_EQ(Bits(form->Scale(1)), Bits(1.0000015497207642F));
+    EXPECT_EQ(W("Image1")->size(), QSize(640, 480));
+    EXPECT_EQ(Pane("ScrollBox1")->HorzPosition(), 0);
+    EXPECT_EQ(Pane("ScrollBox1")->VertPosition(), 0);
+    EXPECT_EQ(MarkerPlace(*form, "ScrollBox1", "Image3"), QPoint(-7, -7));
+    EXPECT_EQ(EditText("Edit4"), QStringLiteral("1"));
+    EXPECT_EQ(EditText("Edit5"), QStringLiteral("480"));
+    EXPECT_EQ(LabelText("Label17"), QStringLiteral("640 >< 480"));
+    EXPECT_FALSE(EditText("Edit1").isEmpty());
+    // The samples, bottom row first, blue green red.
+    const SampleStore &store = form->Samples(1);
+    for (const auto [x, y] : {std::pair{0, 0}, {639, 0}, {0, 479}, {317, 211}}) {
+        const Bgr colour = PatternPixel(x, y);
+        EXPECT_EQ(store.At(x, y, 0), colour.blue);
+        EXPECT_EQ(store.At(x, y, 1), colour.green);
+        EXPECT_EQ(store.At(x, y, 2), colour.red);
+    }
+    // The other side is untouched.
+    EXPECT_EQ(LabelText("Label18"), QString());
+    EXPECT_EQ(form->Scale(2), 1.0F);
+    EXPECT_EQ(W("Image2")->size(), QSize(490, 321));
+}
+
+TEST_F(WindowTest, PictureSizeIsTruncatedProduct)
+{
+    struct Case {
+        std::int32_t width, height;
+        float scale;
+        QSize picture;
+    };
+    for (const Case &c : {Case{1366, 768, 0.46852195262908936F, {640, 359}},
+                          Case{2048, 1536, 0.3125004768371582F, {640, 480}},
+                          Case{3, 2, 0.0F, {640, 426}}}) {
+        SCOPED_TRACE(c.width);
+        Load("Button2", {.width = c.width, .height = c.height});
+        if (c.scale != 0.0F)
+            EXPECT_EQ(Bits(form->Scale(2)), Bits(c.scale));
+        EXPECT_EQ(W("Image2")->size(), c.picture);
+        EXPECT_EQ(LabelText("Label18"),
+                  QStringLiteral("%1 >< %2").arg(c.width).arg(c.height));
+    }
+}
+
+TEST_F(WindowTest, OversizedFramesAreRefusedSilentlyAndChangeNothingElse)
+{
+    Load("Button1", {.width = 8, .height = 6});
+    const QImage before = Control<FramePicture>(*form, "Image1")->Image();
+    ReportCatcher reports;
+    for (const BmpSpec &spec : {BmpSpec{.width = 2049, .height = 10},
+                                BmpSpec{.width = 2048, .height = 1537}}) {
+        SCOPED_TRACE(spec.width);
+        Load("Button1", spec);
+        EXPECT_EQ(form->CurrentFrameWidth(), 8) << "an accepted width alone changes nothing";
+        EXPECT_EQ(form->CurrentFrameHeight(), 6);
+        EXPECT_EQ(LabelText("Label17"), QStringLiteral("8 >< 6"));
+        EXPECT_EQ(W("Image1")->size(), QSize(640, 480));
+        EXPECT_EQ(Control<FramePicture>(*form, "Image1")->Image(), before);
+        EXPECT_EQ(form->Samples(1).At(8, 0, 0), 0) << "no sample beyond the old frame written";
+    }
+    EXPECT_TRUE(reports.messages.isEmpty());
+}
+
+TEST_F(WindowTest, RefusedFilesAreReportedAndChangeOnlyThePathAndSizeText)
+{
+    Load("Button2", {.width = 4, .height = 4});
+    const QImage before = Control<FramePicture>(*form, "Image2")->Image();
+    struct Case {
+        const char *what;
+        std::vector<std::uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"zero width", MakeBmp({.width = 0, .height = 5})},
+        {"top-down", MakeBmp({.width = 5, .height = 5, .topDown = true})},
+        {"cut inside the header", Cut(MakeBmp({.width = 5, .height = 5}), 20)},
+        {"empty", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ReportCatcher reports;
+        TempFile file(c.bytes);
+        LoadThroughDialog(*form, "Button2", file.Path());
+        ASSERT_EQ(reports.messages.size(), 1);
+        EXPECT_TRUE(reports.messages[0].contains(QString::fromStdString(file.Path())));
+        EXPECT_EQ(EditText("Edit1"), QString::fromStdString(file.Path()));
+        EXPECT_EQ(form->CurrentFrameWidth(), 4);
+        EXPECT_EQ(LabelText("Label18"), QStringLiteral("4 >< 4"));
+        EXPECT_EQ(Control<FramePicture>(*form, "Image2")->Image(), before);
+    }
+}
+
+TEST_F(WindowTest, UnreadableFileIsReported)
+{
+    ReportCatcher reports;
+    // Opens, but its first read fails.
+    LoadThroughDialog(*form, "Button1", "/proc/self/mem");
+    ASSERT_EQ(reports.messages.size(), 1);
+    EXPECT_EQ(form->CurrentFrameWidth(), 320);
+    EXPECT_EQ(W("Image1")->size(), QSize(490, 321));
+}
+
+TEST_F(WindowTest, CancelledDialogChangesNothing)
+{
+    Control<QLineEdit>(*form, "Edit1")->setText(QStringLiteral("typed"));
+    LoadThroughDialog(*form, "Button1", "");
+    EXPECT_EQ(EditText("Edit1"), QStringLiteral("typed"));
+    EXPECT_EQ(LabelText("Label17"), QString());
+    EXPECT_EQ(form->CurrentFrameWidth(), 320);
+}
+
+TEST_F(WindowTest, CutOffFileLoadsWithMissingSamplesShownInOneColour)
+{
+    const BmpSpec spec{.width = 4, .height = 4};
+    // Two whole rows and one pixel of the third.
+    const auto bytes = Cut(MakeBmp(spec), PixelDataOffset(spec) + 2 * RowStride(4) + 3);
+    TempFile file(bytes);
+    LoadThroughDialog(*form, "Button1", file.Path());
+    const SampleStore &store = form->Samples(1);
+    EXPECT_EQ(store.At(0, 2, 0), PatternPixel(0, 2).blue);
+    EXPECT_EQ(store.At(1, 2, 0), -1);
+    EXPECT_EQ(store.At(3, 3, 2), -1);
+    const QImage image = Control<FramePicture>(*form, "Image1")->Image();
+    EXPECT_EQ(image.pixel(1, 1), MissingSampleColour);
+    EXPECT_EQ(image.pixel(0, 1), qRgb(PatternPixel(0, 2).red, PatternPixel(0, 2).green,
+                                       PatternPixel(0, 2).blue));
+}
+
+TEST_F(WindowTest, BitmapWithV5HeaderIsReadFromItsPixelOffset)
+{
+    const BmpSpec spec{.width = 5, .height = 3, .infoHeaderSize = 124};
+    Load("Button1", spec);
+    EXPECT_EQ(LabelText("Label17"), QStringLiteral("5 >< 3"));
+    for (std::int32_t x = 0; x < 5; ++x)
+        EXPECT_EQ(form->Samples(1).At(x, 2, 1), PatternPixel(x, 2).green);
+}
+
+TEST_F(WindowTest, PictureIsDrawnPixelTrueAtTheLoadScale)
+{
+    Load("Button1", {.width = 1366, .height = 768});
+    auto *picture = Control<FramePicture>(*form, "Image1");
+    const QImage shown = picture->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), QSize(640, 359));
+    const float scale = form->Scale(1);
+    for (int y = 0; y < shown.height(); y += 7) {
+        for (int x = 0; x < shown.width(); x += 3) {
+            const std::int32_t column = std::min(PixelXAt(x, scale) - 1, 1365);
+            const std::int32_t row = std::clamp(PixelYAt(y, scale, 768) - 1, 0, 767);
+            const Bgr colour = PatternPixel(column, row);
+            ASSERT_EQ(shown.pixel(x, y), qRgb(colour.red, colour.green, colour.blue))
+                << x << "," << y;
+        }
+    }
+}
+
+} // namespace
+} // namespace stereoaim::testing
