@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "Unit1.h"
@@ -80,3 +81,9 @@ inline QPoint MarkerPlace(const QWidget &form, const char *pane, const char *mar
 }
 
 } // namespace stereoaim::testing
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}

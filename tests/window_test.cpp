@@ -54,12 +54,17 @@ protected:
     {
         return W(picture)->mapTo(form.get(), at);
     }
+    // Qt drops a move to where the pointer already is, so the pointer first
+    // steps onto a bare part of the page.
     void MoveOver(const char *picture, QPoint at)
     {
+        QTest::mouseMove(form->windowHandle(), QPoint(1000, 520));
         QTest::mouseMove(form->windowHandle(), InWindow(picture, at));
     }
+    // A user's click: the pointer goes there, then the button.
     void ClickOver(const char *picture, QPoint at)
     {
+        MoveOver(picture, at);
         QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, InWindow(picture, at));
     }
     void ClickButton(const char *name) { Control<QPushButton>(*form, name)->click(); }
@@ -383,6 +388,170 @@ TEST_F(WindowTest, PictureIsDrawnPixelTrueAtTheLoadScale)
                 << x << "," << y;
         }
     }
+}
+
+
+// ---------------------------------------------------- cursor and aiming --
+
+// The table text for a grid given row by row.
+QString TableText(const std::vector<std::vector<int>> &rows)
+{
+    QString text;
+    for (const auto &row : rows) {
+        for (int cell : row)
+            text += QString::number(cell) + QLatin1Char('\t');
+        text += QStringLiteral("\r\n");
+    }
+    return text;
+}
+
+TEST_F(WindowTest, MouseMovesShowThePixelUnderThePointer)
+{
+    Show();
+    MoveOver("Image1", {100, 100});
+    EXPECT_EQ(EditText("Edit2"), QStringLiteral("101"));
+    EXPECT_EQ(EditText("Edit3"), QStringLiteral("140"));
+    MoveOver("Image1", {319, 241});
+    EXPECT_EQ(EditText("Edit2"), QStringLiteral("320"));
+    EXPECT_EQ(EditText("Edit3"), QStringLiteral("0")) << "240.999 - 241 truncates toward zero";
+    // The right picture reads its own scale but the shared frame height.
+    Load("Button1", {.width = 320, .height = 240});
+    Load("Button2", {.width = 640, .height = 480});
+    MoveOver("Image1", {30, 0});
+    EXPECT_EQ(EditText("Edit3"), QStringLiteral("480"));
+    MoveOver("Image2", {20, 20});
+    EXPECT_EQ(EditText("Edit6"), QStringLiteral("20"));
+    EXPECT_EQ(EditText("Edit7"), QStringLiteral("460"));
+    EXPECT_EQ(EditText("Edit2"), QStringLiteral("15")) << "the other side keeps its cursor";
+}
+
+TEST_F(WindowTest, ClickAimsTheCursorPixelCentresThePaneAndShowsTheTable)
+{
+    Show();
+    ClickOver("Image1", {100, 100});
+    EXPECT_EQ(EditText("Edit4"), QStringLiteral("101"));
+    EXPECT_EQ(EditText("Edit5"), QStringLiteral("140"));
+    EXPECT_EQ(Pane("ScrollBox1")->HorzPosition(), 0) << "request -223 clamps to 0";
+    EXPECT_EQ(Pane("ScrollBox1")->VertPosition(), 0);
+    EXPECT_EQ(MarkerPlace(*form, "ScrollBox1", "Image3"), QPoint(92, 92));
+    const std::vector<int> outside(7, 768), edge{768, 768, 768, 0, 0, 0, 0};
+    const QString expected = TableText({outside, outside, outside, edge, edge, edge, edge});
+    EXPECT_EQ(expected.size(), 178);
+    EXPECT_EQ(LabelText("Label6"), expected);
+    // The right side is untouched.
+    EXPECT_EQ(EditText("Edit8"), QStringLiteral("1"));
+    EXPECT_EQ(MarkerPlace(*form, "ScrollBox2", "Image4"), QPoint(-7, -7));
+}
+
+TEST_F(WindowTest, TableComparesTheLeftAimWithTheRightNeighbourhood)
+{
+    Show();
+    const auto flat = [](Bgr colour) { return [colour](std::int32_t, std::int32_t) { return colour; }; };
+    Load("Button1", {.width = 640, .height = 480, .pixel = flat({10, 20, 30})});
+    Load("Button2", {.width = 640, .height = 480, .pixel = flat({40, 10, 30})});
+    ClickOver("Image2", {100, 100});
+    ClickOver("Image1", {100, 100});
+    const std::vector<int> forty(7, 40);
+    EXPECT_EQ(LabelText("Label6"), TableText({forty, forty, forty, forty, forty, forty, forty}));
+}
+
+TEST_F(WindowTest, ShownMarkerTakesTheMouseHiddenMarkerLetsItThrough)
+{
+    Show();
+    ClickOver("Image1", {100, 100}); // the marker now covers 92..108 both ways
+    auto *marker = Control<MarkerPicture>(*form, "Image3");
+    // Start each half right after the marker turns, with 800 ms to spare.
+    const auto waitForTurn = [&](bool hidden) {
+        return QTest::qWaitFor([&] { return marker->isHidden() == !hidden; }, 2000) &&
+               QTest::qWaitFor([&] { return marker->isHidden() == hidden; }, 2000);
+    };
+    ASSERT_TRUE(waitForTurn(false));
+    MoveOver("Image1", {50, 50});
+    MoveOver("Image1", {95, 104});
+    EXPECT_EQ(EditText("Edit2"), QStringLiteral("51")) << "a shown marker swallows moves";
+    ClickOver("Image1", {95, 104});
+    EXPECT_EQ(EditText("Edit4"), QStringLiteral("101")) << "and clicks";
+
+    ASSERT_TRUE(waitForTurn(true));
+    ClickOver("Image1", {95, 104});
+    EXPECT_EQ(EditText("Edit4"), QStringLiteral("96"));
+    EXPECT_EQ(EditText("Edit5"), QStringLiteral("136"));
+}
+
+TEST_F(WindowTest, MarkersBlinkTogether)
+{
+    Show();
+    auto *left = Control<MarkerPicture>(*form, "Image3");
+    auto *right = Control<MarkerPicture>(*form, "Image4");
+    for (bool hidden : {true, false, true}) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return left->isHidden() == hidden; }, 2000));
+        EXPECT_EQ(right->isHidden(), hidden);
+    }
+}
+
+// ------------------------------------------------------------------ zoom --
+
+TEST_F(WindowTest, ZoomBeforeAnyLoadResizesTheEmptyPicture)
+{
+    ClickButton("BitBtn2");
+    EXPECT_EQ(Bits(form->Scale(1)), Bits(1.2999999523162842F));
+    EXPECT_EQ(W("Image1")->size(), QSize(415, 311));
+    EXPECT_EQ(W("Image2")->size(), QSize(490, 321));
+    ClickButton("BitBtn3");
+    EXPECT_EQ(Bits(form->Scale(1)), Bits(0.9999999403953552F));
+    EXPECT_EQ(W("Image1")->size(), QSize(319, 239));
+}
+
+TEST_F(WindowTest, ZoomKeepsThePaneAroundTheAim)
+{
+    Show();
+    Load("Button1", {.width = 640, .height = 480});
+    ClickOver("Image1", {320, 240});
+    ASSERT_EQ(EditText("Edit4"), QStringLiteral("320"));
+    ASSERT_EQ(EditText("Edit5"), QStringLiteral("240"));
+    const QString table = LabelText("Label6");
+    ClickButton("BitBtn2");
+    EXPECT_EQ(Bits(form->Scale(1)), Bits(1.3000019788742065F));
+    EXPECT_EQ(W("Image1")->size(), QSize(832, 624));
+    EXPECT_EQ(Pane("ScrollBox1")->HorzPosition(), 176);
+    EXPECT_EQ(Pane("ScrollBox1")->VertPosition(), 133);
+    EXPECT_EQ(MarkerPlace(*form, "ScrollBox1", "Image3"), QPoint(231, 171));
+    EXPECT_EQ(LabelText("Label6"), table) << "zoom leaves the table alone";
+    EXPECT_EQ(EditText("Edit4"), QStringLiteral("320"));
+    // The marker's centre pixel sits on the aimed pixel's centre.
+    const QPoint centre = W("Image3")->pos() + QPoint(8, 8);
+    EXPECT_EQ(PixelXAt(centre.x(), form->Scale(1)), 320);
+    EXPECT_EQ(PixelYAt(centre.y(), form->Scale(1), 480), 240);
+
+    Load("Button1", {.width = 640, .height = 480});
+    EXPECT_EQ(LabelText("Label6"), table) << "load leaves the table alone";
+}
+
+TEST_F(WindowTest, ClickAfterZoomAimsTheCursorPixelNotThePixelNowUnderTheMouse)
+{
+    Show();
+    MoveOver("Image1", {100, 100});
+    ClickButton("BitBtn2");
+    QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, InWindow("Image1", {100, 100}));
+    EXPECT_EQ(EditText("Edit4"), QStringLiteral("101"));
+    EXPECT_EQ(EditText("Edit5"), QStringLiteral("140"));
+}
+
+TEST_F(WindowTest, PaneClampsItsPositionToTheContent)
+{
+    Load("Button1", {.width = 640, .height = 480});
+    ScrollPane *pane = Pane("ScrollBox1");
+    const QSize visible = pane->VisibleExtent(pane->ContentSize());
+    pane->SetHorzPosition(100000);
+    pane->SetVertPosition(-5);
+    EXPECT_EQ(pane->HorzPosition(), 640 - visible.width());
+    EXPECT_EQ(pane->VertPosition(), 0);
+    // Shown, Qt lays the pane out and agrees on the range.
+    Show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane->horizontalScrollBar()->maximum(), 640 - pane->viewport()->width());
+    EXPECT_EQ(pane->verticalScrollBar()->maximum(), 480 - pane->viewport()->height());
+    EXPECT_EQ(pane->viewport()->size(), visible);
 }
 
 } // namespace
