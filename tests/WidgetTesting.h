@@ -3,6 +3,8 @@
 // Helpers for tests that drive the main window as a user would: through its
 // controls, found by name, on Qt's offscreen platform.
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -21,14 +23,17 @@
 
 namespace stereoaim::testing {
 
-// The one application object of a test program.
+// The one application object of a test program.  It is never destroyed: as
+// a static object it would go after Qt's own statics that its children
+// still use (the input device list that the mouse events of QTest fill),
+// and crash the program on its way out.
 inline QApplication &TestApplication()
 {
     static int argc = 1;
     static char name[] = "stereoaim-test";
     static char *argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
-    return application;
+    static QApplication *application = new QApplication(argc, argv);
+    return *application;
 }
 
 template <class T> T *Control(const QWidget &form, const char *name)
