@@ -10,6 +10,7 @@
 
 #include "frames/ByteSource.h"
 #include "frames/FrameReader.h"
+#include "frames/PictureDecoder.h"
 #include "frames/SampleStore.h"
 #include "support/BmpBuilder.h"
 
@@ -588,7 +589,8 @@ TEST(FaultText, EveryFaultHasItsOwnReason)
     for (const FrameFault fault :
          {FrameFault::TooWide, FrameFault::TooHigh, FrameFault::NonPositiveWidth,
           FrameFault::NonPositiveHeight, FrameFault::OtherFormat, FrameFault::UnsupportedBitmap,
-          FrameFault::OpenError, FrameFault::ReadError}) {
+          FrameFault::OpenError, FrameFault::ReadError, FrameFault::CutOff,
+          FrameFault::Malformed, FrameFault::Undecodable, FrameFault::FileTooLarge}) {
         FrameResult result;
         result.fault = fault;
         result.format = PictureFormat::Png;
@@ -603,6 +605,185 @@ TEST(FaultText, EveryFaultHasItsOwnReason)
     png.fault = FrameFault::OtherFormat;
     png.format = PictureFormat::Png;
     EXPECT_NE(FaultText(png).find("PNG"), std::string::npos);
+}
+
+// --- files for a decoder ---------------------------------------------------
+
+// Stands in for the platform's decoder: answers as told and counts calls.
+class FakeDecoder final : public PictureDecoder {
+public:
+    DecodeStatus status = DecodeStatus::Decoded;
+    DecodedPicture answer;
+    int calls = 0;
+
+    DecodeStatus Decode(std::span<const std::uint8_t>, std::int32_t, std::int32_t,
+                        DecodedPicture &picture) override
+    {
+        ++calls;
+        picture = answer;
+        return status;
+    }
+};
+
+FrameResult ReadWith(const std::vector<std::uint8_t> &bytes, PictureDecoder &decoder)
+{
+    MemoryByteSource source(bytes);
+    return ReadFrame(source, Store(), MaxWidth, MaxHeight, &decoder);
+}
+
+// A minimal whole PNG as far as its chunks go: signature, IHDR, IEND.
+std::vector<std::uint8_t> PngChunks()
+{
+    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    const std::uint8_t ihdr[] = {0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 2, 0, 0, 0, 2,
+                                 8, 2, 0, 0, 0, 0, 0, 0, 0};
+    const std::uint8_t iend[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    png.insert(png.end(), std::begin(ihdr), std::end(ihdr));
+    png.insert(png.end(), std::begin(iend), std::end(iend));
+    return png;
+}
+
+TEST(Decoded, RowsComeTopDownAndAreStoredBottomUp)
+{
+    FakeDecoder decoder;
+    // 2 x 2, top row first: top-left, top-right, bottom-left, bottom-right.
+    decoder.answer = {2, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}};
+    Mark(3, 3);
+    const FrameResult result = ReadWith(PngChunks(), decoder);
+    ASSERT_TRUE(result.Loaded()) << FaultText(result);
+    EXPECT_EQ(decoder.calls, 1);
+    EXPECT_EQ(result.width, 2);
+    EXPECT_EQ(result.height, 2);
+    const std::int32_t want[2][2][3] = {{{7, 8, 9}, {1, 2, 3}}, {{10, 11, 12}, {4, 5, 6}}};
+    for (std::int32_t x = 0; x < 2; ++x)
+        for (std::int32_t y = 0; y < 2; ++y)
+            for (std::int32_t c = 0; c < 3; ++c)
+                EXPECT_EQ(Store().At(x, y, c), want[x][y][c]) << x << "," << y << "," << c;
+    EXPECT_EQ(ChangedIn(3, 3), 12u);
+}
+
+TEST(Decoded, AnswersOutsideTheLimitsOrOfTheWrongSizeChangeNothing)
+{
+    struct Case {
+        const char *name;
+        DecodeStatus status;
+        DecodedPicture answer;
+        FrameFault fault;
+    };
+    const Case cases[] = {
+        {"unreadable", DecodeStatus::Unreadable, {}, FrameFault::Undecodable},
+        {"too wide", DecodeStatus::TooWide, {}, FrameFault::TooWide},
+        {"too high", DecodeStatus::TooHigh, {}, FrameFault::TooHigh},
+        {"wider than it said", DecodeStatus::Decoded, {2049, 1, std::vector<std::uint8_t>(2049 * 3)},
+         FrameFault::TooWide},
+        {"higher than it said", DecodeStatus::Decoded, {1, 1537, std::vector<std::uint8_t>(1537 * 3)},
+         FrameFault::TooHigh},
+        {"short buffer", DecodeStatus::Decoded, {2, 2, std::vector<std::uint8_t>(11)},
+         FrameFault::Undecodable},
+        {"empty", DecodeStatus::Decoded, {0, 0, {}}, FrameFault::Undecodable},
+        {"negative", DecodeStatus::Decoded, {-2, -2, std::vector<std::uint8_t>(12)},
+         FrameFault::Undecodable},
+    };
+    for (const Case &c : cases) {
+        FakeDecoder decoder;
+        decoder.status = c.status;
+        decoder.answer = c.answer;
+        Mark(4, 4);
+        EXPECT_EQ(ReadWith(PngChunks(), decoder).fault, c.fault) << c.name;
+        EXPECT_EQ(ChangedIn(4, 4), 0u) << c.name;
+    }
+}
+
+TEST(Decoded, OnlyFilesTheRuleDoesNotDescribeGoToTheDecoder)
+{
+    FakeDecoder decoder;
+    decoder.answer = {1, 1, {9, 9, 9}};
+    EXPECT_TRUE(ReadWith(MakeBmp(BmpSpec{.width = 2, .height = 2}), decoder).Loaded());
+    EXPECT_TRUE(ReadWith(WithHead({'X', 'Y'}), decoder).Loaded());
+    EXPECT_EQ(decoder.calls, 0);
+    EXPECT_TRUE(ReadWith(MakeBmp(BmpSpec{.width = 2, .height = 2, .topDown = true}), decoder).Loaded());
+    EXPECT_TRUE(ReadWith(BitmapWith(32, 0), decoder).Loaded());
+    EXPECT_EQ(decoder.calls, 2);
+}
+
+// What decoders are known to let through is refused before they see it.
+TEST(Decoded, DamageIsCaughtBeforeTheDecoder)
+{
+    std::vector<std::uint8_t> rle = MakeBmp(BmpSpec{.width = 2, .height = 2});
+    rle.resize(54 + 8);
+    rle[28] = 8;
+    rle[30] = 1;                              // 8-bit run lengths
+    rle[46] = 2;                              // two colours
+    std::fill_n(rle.begin() + 34, 4, 0);      // no image size: the runs end the file
+    rle[10] = 54 + 8;                         // palette of two, then the runs
+    const std::vector<std::uint8_t> fullRuns = {2, 1, 0, 0, 2, 0, 0, 1};
+    const std::vector<std::uint8_t> skipRuns = {2, 1, 0, 0, 0, 2, 1, 0, 0, 1};
+    const std::vector<std::uint8_t> shortRow = {1, 1, 0, 0, 2, 0, 0, 1};
+    const std::vector<std::uint8_t> badIndex = {2, 1, 0, 0, 2, 5, 0, 1};
+    const std::vector<std::uint8_t> cutRuns = {2, 1, 0};
+    auto withRuns = [&](const std::vector<std::uint8_t> &runs) {
+        std::vector<std::uint8_t> bytes = rle;
+        bytes.insert(bytes.end(), runs.begin(), runs.end());
+        bytes[2] = static_cast<std::uint8_t>(bytes.size());
+        return bytes;
+    };
+    std::vector<std::uint8_t> png = PngChunks();
+    png.pop_back();
+    struct Case {
+        const char *name;
+        std::vector<std::uint8_t> bytes;
+        FrameFault fault;
+    };
+    const Case cases[] = {
+        {"whole runs", withRuns(fullRuns), FrameFault::None},
+        {"runs that skip pixels", withRuns(skipRuns), FrameFault::Malformed},
+        {"a row left short", withRuns(shortRow), FrameFault::Malformed},
+        {"colour beyond the palette", withRuns(badIndex), FrameFault::Malformed},
+        {"runs cut off", withRuns(cutRuns), FrameFault::CutOff},
+        {"32-bit pixels cut off", Cut(BitmapWith(32, 0), 54 + 15), FrameFault::CutOff},
+        {"PNG without its end", png, FrameFault::CutOff},
+        {"JPEG without its end", {0xFF, 0xD8, 0xFF, 0xDA, 0, 2, 1, 2, 3}, FrameFault::CutOff},
+    };
+    for (const Case &c : cases) {
+        FakeDecoder decoder;
+        decoder.answer = {2, 2, std::vector<std::uint8_t>(12, 1)};
+        const FrameResult result = ReadWith(c.bytes, decoder);
+        EXPECT_EQ(result.fault, c.fault) << c.name << ": " << FaultText(result);
+        EXPECT_EQ(decoder.calls, c.fault == FrameFault::None ? 1 : 0) << c.name;
+    }
+}
+
+// Without a decoder the reader must survive any damage too; the version with
+// Qt's decoder runs over the same cuts and bytes in decode_test.
+TEST(Damage, NoCutOrHeaderByteLeadsOutsideTheStore)
+{
+    const std::vector<std::uint8_t> seeds[] = {MakeBmp(BmpSpec{.width = 7, .height = 5}),
+                                               MakeBmp(BmpSpec{.width = 3, .height = 2, .infoHeaderSize = 124})};
+    FakeDecoder decoder;
+    decoder.answer = {1, 1, {9, 9, 9}};
+    for (const std::vector<std::uint8_t> &seed : seeds) {
+        std::vector<std::vector<std::uint8_t>> variants;
+        for (std::size_t length = 0; length <= seed.size(); ++length)
+            variants.push_back(Cut(seed, length));
+        for (std::size_t at = 0; at < 54; ++at)
+            for (const std::uint8_t value : {0x00, 0x7F, 0x80, 0xFF}) {
+                variants.push_back(seed);
+                variants.back()[at] = value;
+            }
+        for (const std::vector<std::uint8_t> &bytes : variants)
+            for (PictureDecoder *with : {static_cast<PictureDecoder *>(nullptr),
+                                         static_cast<PictureDecoder *>(&decoder)}) {
+                Mark(9, 7);
+                MemoryByteSource source(bytes);
+                const FrameResult result = ReadFrame(source, Store(), MaxWidth, MaxHeight, with);
+                if (!result.Loaded()) {
+                    ASSERT_EQ(ChangedIn(9, 7), 0u) << FaultText(result);
+                    continue;
+                }
+                ASSERT_TRUE(result.width >= 1 && result.width <= MaxWidth);
+                ASSERT_TRUE(result.height >= 1 && result.height <= MaxHeight);
+            }
+    }
 }
 
 } // namespace

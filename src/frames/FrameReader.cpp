@@ -5,7 +5,11 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
+
+#include "frames/PictureChecks.h"
+#include "frames/PictureDecoder.h"
 
 namespace stereoaim {
 
@@ -66,6 +70,24 @@ struct HeaderCheck {
 // things at bytes 18 to 25.  Of a "BM" header only the fields that the file
 // holds in full are judged: one cut before them is read by the rule, which
 // then finds a negative size or -1 samples.
+// True when the 24-bit rule describes the file; a decoder gets the others.
+// A "BM" bitmap stored top-down (negative height) is one for the decoder,
+// unless the file ends before its height field.
+bool RuleDescribes(const Head &head)
+{
+    const PictureFormat format = DetectFormat(head.bytes.data(), head.size);
+    if (format == PictureFormat::Unknown)
+        return true;
+    if (format != PictureFormat::Bmp)
+        return false;
+    const bool smallInfo =
+        head.Holds(InfoSizeAt, 4) && head.U32(InfoSizeAt) < SmallestInfoWithCompression;
+    const bool notTrueColour = head.Holds(BitsPerPixelAt, 2) && head.U16(BitsPerPixelAt) != 24;
+    const bool compressed = head.Holds(CompressionAt, 4) && head.U32(CompressionAt) != 0;
+    const bool topDown = head.Holds(HeightAt, 4) && head.RuleInt32(HeightAt) < 0;
+    return !(smallInfo || notTrueColour || compressed || topDown);
+}
+
 HeaderCheck CheckHeader(const Head &head, std::int32_t maxWidth, std::int32_t maxHeight)
 {
     HeaderCheck check;
@@ -117,7 +139,7 @@ HeaderCheck CheckHeader(const Head &head, std::int32_t maxWidth, std::int32_t ma
 void StoreRows(const std::uint8_t *data, std::size_t available, std::size_t stride,
                std::int32_t width, std::int32_t height, bool topDown, SampleStore &store)
 {
-    constexpr std::int32_t RowBlock = 128;
+    constexpr std::int32_t RowBlock = 256;
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
     auto rowStart = [&](std::int32_t r) {
         const auto fileRow = static_cast<std::size_t>(topDown ? height - 1 - r : r);
@@ -133,14 +155,26 @@ void StoreRows(const std::uint8_t *data, std::size_t available, std::size_t stri
             whole = whole && start + rowBytes <= available;
         }
         if (whole) {
-            for (std::int32_t x = 0; x < width; ++x) {
-                std::int32_t *out = store.Column(x) + static_cast<std::size_t>(r0) * 3;
-                const std::size_t at = static_cast<std::size_t>(x) * 3;
-                for (std::int32_t i = 0; i < rows; ++i, out += 3) {
+            // Columns in groups: each row of the block gives every column of
+            // the group its next three samples, so the source is read along
+            // its rows and each column is written as one run.
+            constexpr std::int32_t Group = 16;
+            for (std::int32_t x0 = 0; x0 < width; x0 += Group) {
+                const std::int32_t columns = std::min(Group, width - x0);
+                std::array<std::int32_t *, Group> out{};
+                for (std::int32_t k = 0; k < columns; ++k)
+                    out[static_cast<std::size_t>(k)] =
+                        store.Column(x0 + k) + static_cast<std::size_t>(r0) * 3;
+                const std::size_t at = static_cast<std::size_t>(x0) * 3;
+                for (std::int32_t i = 0; i < rows; ++i) {
                     const std::uint8_t *pixel = starts[static_cast<std::size_t>(i)] + at;
-                    out[0] = pixel[0];
-                    out[1] = pixel[1];
-                    out[2] = pixel[2];
+                    const std::size_t to = static_cast<std::size_t>(i) * 3;
+                    for (std::int32_t k = 0; k < columns; ++k, pixel += 3) {
+                        std::int32_t *sample = out[static_cast<std::size_t>(k)] + to;
+                        sample[0] = pixel[0];
+                        sample[1] = pixel[1];
+                        sample[2] = pixel[2];
+                    }
                 }
             }
             continue;
@@ -170,9 +204,22 @@ bool Skip(ByteSource &source, std::uint64_t count)
     return true;
 }
 
+// A byte buffer that is not zeroed first: the reads fill what is used.
+struct Buffer {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t size = 0;
+
+    void Allocate(std::size_t count)
+    {
+        bytes = std::make_unique_for_overwrite<std::uint8_t[]>(count);
+        size = count;
+    }
+    std::span<std::uint8_t> Span() noexcept { return {bytes.get(), size}; }
+};
+
 struct PixelData {
-    std::vector<std::uint8_t> bytes;
-    std::size_t start = 0;     // where the pixel data begins in bytes
+    Buffer buffer;
+    std::size_t start = 0;     // where the pixel data begins in the buffer
     std::size_t available = 0; // how many pixel-data bytes the file held
 };
 
@@ -186,17 +233,17 @@ bool ReadPixelData(ByteSource &source, std::uint32_t recordedOffset, std::size_t
     const std::uint64_t skip =
         recordedOffset > RuleHeaderSize ? std::uint64_t{recordedOffset} - RuleHeaderSize : 0;
     if (skip <= dataSize) {
-        pixels.bytes.resize(static_cast<std::size_t>(skip) + dataSize);
-        const std::size_t got = ReadFully(source, pixels.bytes);
+        pixels.buffer.Allocate(static_cast<std::size_t>(skip) + dataSize);
+        const std::size_t got = ReadFully(source, pixels.buffer.Span());
         if (source.Failed())
             return false;
         pixels.start = skip > 0 && skip < got ? static_cast<std::size_t>(skip) : 0;
         pixels.available = std::min(got - pixels.start, dataSize);
         return true;
     }
-    pixels.bytes.resize(dataSize);
+    pixels.buffer.Allocate(dataSize);
     pixels.start = 0;
-    pixels.available = ReadFully(source, pixels.bytes);
+    pixels.available = ReadFully(source, pixels.buffer.Span());
     if (source.Failed())
         return false;
     if (pixels.available < dataSize)
@@ -206,15 +253,96 @@ bool ReadPixelData(ByteSource &source, std::uint32_t recordedOffset, std::size_t
         return false;
     if (!reached)
         return true;
-    std::vector<std::uint8_t> atOffset(dataSize);
-    const std::size_t got = ReadFully(source, atOffset);
+    Buffer atOffset;
+    atOffset.Allocate(dataSize);
+    const std::size_t got = ReadFully(source, atOffset.Span());
     if (source.Failed())
         return false;
     if (got > 0) {
-        pixels.bytes.swap(atOffset);
+        pixels.buffer = std::move(atOffset);
         pixels.available = got;
     }
     return true;
+}
+
+// Reads the rest of the file after its head, whole, up to MaxDecodedFileBytes.
+FrameFault ReadWhole(ByteSource &source, const Head &head, std::vector<std::uint8_t> &file)
+{
+    file.assign(head.bytes.begin(), head.bytes.begin() + static_cast<std::ptrdiff_t>(head.size));
+    if (head.size < head.bytes.size())
+        return FrameFault::None;
+    std::size_t chunk = std::size_t{1} << 20;
+    for (;;) {
+        const std::size_t had = file.size();
+        const std::size_t want = std::min(chunk, MaxDecodedFileBytes + 1 - had);
+        file.resize(had + want);
+        const std::size_t got = ReadFully(source, std::span(file.data() + had, want));
+        file.resize(had + got);
+        if (source.Failed())
+            return FrameFault::ReadError;
+        if (file.size() > MaxDecodedFileBytes)
+            return FrameFault::FileTooLarge;
+        if (got < want)
+            return FrameFault::None;
+        chunk *= 2;
+    }
+}
+
+// A file that the rule does not describe: checked, decoded, and stored.
+FrameResult DecodeFrame(ByteSource &source, const Head &head, SampleStore &store,
+                        std::int32_t maxWidth, std::int32_t maxHeight, PictureDecoder &decoder)
+{
+    FrameResult result;
+    result.format = DetectFormat(head.bytes.data(), head.size);
+    std::vector<std::uint8_t> file;
+    result.fault = ReadWhole(source, head, file);
+    if (result.fault != FrameFault::None) {
+        result.error = source.Error();
+        return result;
+    }
+    const PictureCheck check = result.format == PictureFormat::Bmp
+                                   ? CheckBitmap(file, maxWidth, maxHeight)
+                                   : CheckComplete(result.format, file);
+    if (check.fault != FrameFault::None) {
+        result.fault = check.fault;
+        result.detail = check.detail;
+        return result;
+    }
+
+    DecodedPicture picture;
+    switch (decoder.Decode(file, maxWidth, maxHeight, picture)) {
+    case DecodeStatus::Decoded:
+        break;
+    case DecodeStatus::TooWide:
+        result.fault = FrameFault::TooWide;
+        return result;
+    case DecodeStatus::TooHigh:
+        result.fault = FrameFault::TooHigh;
+        return result;
+    case DecodeStatus::Unreadable:
+        result.fault = FrameFault::Undecodable;
+        return result;
+    }
+    // The decoder is trusted with the pixels, not with the bounds.
+    result.width = picture.width;
+    result.height = picture.height;
+    if (picture.width > maxWidth) {
+        result.fault = FrameFault::TooWide;
+        return result;
+    }
+    if (picture.height > maxHeight) {
+        result.fault = FrameFault::TooHigh;
+        return result;
+    }
+    const std::size_t rowBytes = static_cast<std::size_t>(std::max(picture.width, 0)) * 3;
+    if (picture.width <= 0 || picture.height <= 0 ||
+        picture.bgr.size() != rowBytes * static_cast<std::size_t>(picture.height)) {
+        result.fault = FrameFault::Undecodable;
+        return result;
+    }
+    StoreRows(picture.bgr.data(), picture.bgr.size(), rowBytes, picture.width, picture.height,
+              true, store);
+    return result;
 }
 
 } // namespace
@@ -240,13 +368,15 @@ PictureFormat DetectFormat(const std::uint8_t *head, std::size_t size) noexcept
     if (size >= 3 && head[0] == 'P' && head[1] >= '1' && head[1] <= '7' &&
         (head[2] == ' ' || head[2] == '\t' || head[2] == '\n' || head[2] == '\r'))
         return PictureFormat::Pnm;
+    if (size >= 12 && starts({'R', 'I', 'F', 'F'}) && std::equal(head + 8, head + 12, "WEBP"))
+        return PictureFormat::Webp;
     if (starts({'B', 'M'}))
         return PictureFormat::Bmp;
     return PictureFormat::Unknown;
 }
 
 FrameResult ReadFrame(ByteSource &source, SampleStore &store, std::int32_t maxWidth,
-                      std::int32_t maxHeight)
+                      std::int32_t maxHeight, PictureDecoder *decoder)
 {
     FrameResult result;
     Head head;
@@ -256,8 +386,11 @@ FrameResult ReadFrame(ByteSource &source, SampleStore &store, std::int32_t maxWi
         result.error = source.Error();
         return result;
     }
-    const HeaderCheck check = CheckHeader(head, std::min(maxWidth, SampleStore::Width),
-                                          std::min(maxHeight, SampleStore::Height));
+    maxWidth = std::min(maxWidth, SampleStore::Width);
+    maxHeight = std::min(maxHeight, SampleStore::Height);
+    if (decoder != nullptr && !RuleDescribes(head))
+        return DecodeFrame(source, head, store, maxWidth, maxHeight, *decoder);
+    const HeaderCheck check = CheckHeader(head, maxWidth, maxHeight);
     result.fault = check.fault;
     result.width = check.width;
     result.height = check.height;
@@ -272,22 +405,20 @@ FrameResult ReadFrame(ByteSource &source, SampleStore &store, std::int32_t maxWi
     const std::uint32_t recordedOffset =
         head.IsBitmap() && head.Holds(PixelOffsetAt, 4) ? head.U32(PixelOffsetAt) : 0;
 
-    PixelData pixels;
-    if (head.size < RuleHeaderSize) {
-        pixels.bytes.clear(); // the file ended inside the header: no pixel byte at all
-    } else if (!ReadPixelData(source, recordedOffset, dataSize, pixels)) {
+    PixelData pixels; // stays empty when the file ended inside the header
+    if (head.size == RuleHeaderSize && !ReadPixelData(source, recordedOffset, dataSize, pixels)) {
         result.fault = FrameFault::ReadError;
         result.error = source.Error();
         return result;
     }
     result.cutOff = pixels.available < dataSize;
-    StoreRows(pixels.bytes.data() + pixels.start, pixels.available, stride, check.width,
+    StoreRows(pixels.buffer.bytes.get() + pixels.start, pixels.available, stride, check.width,
               check.height, false, store);
     return result;
 }
 
 FrameResult ReadFrameFile(const std::string &path, SampleStore &store, std::int32_t maxWidth,
-                          std::int32_t maxHeight)
+                          std::int32_t maxHeight, PictureDecoder *decoder)
 {
     FileByteSource file(path);
     if (!file.IsOpen()) {
@@ -296,7 +427,7 @@ FrameResult ReadFrameFile(const std::string &path, SampleStore &store, std::int3
         result.error = file.Error();
         return result;
     }
-    return ReadFrame(file, store, maxWidth, maxHeight);
+    return ReadFrame(file, store, maxWidth, maxHeight, decoder);
 }
 
 namespace {
@@ -331,6 +462,8 @@ const char *FormatName(PictureFormat format)
         return "TIFF";
     case PictureFormat::Pnm:
         return "PNM";
+    case PictureFormat::Webp:
+        return "WebP";
     case PictureFormat::Bmp:
         return "BMP";
     case PictureFormat::Unknown:
@@ -359,11 +492,20 @@ std::string FaultText(const FrameResult &result)
         return std::string("это файл ") + FormatName(result.format) +
                ", а не 24-битный BMP";
     case FrameFault::UnsupportedBitmap:
-        return "BMP не 24-битный или сжатый";
+        return "такой BMP не поддерживается (глубина цвета или сжатие)";
     case FrameFault::OpenError:
         return "не удалось открыть файл: " + SystemReason(result.error);
     case FrameFault::ReadError:
         return "ошибка чтения файла: " + SystemReason(result.error);
+    case FrameFault::CutOff:
+        return std::string("файл обрезан") + (result.detail ? std::string(": ") + result.detail : "");
+    case FrameFault::Malformed:
+        return std::string("файл повреждён") +
+               (result.detail ? std::string(": ") + result.detail : "");
+    case FrameFault::Undecodable:
+        return "не удалось прочитать изображение: формат не распознан или файл повреждён";
+    case FrameFault::FileTooLarge:
+        return "файл слишком велик";
     }
     return "неизвестная ошибка";
 }

@@ -1,0 +1,41 @@
+#pragma once
+
+// The hook through which the frame reader hands a picture file that the
+// 24-bit rule does not describe (PNG, JPEG, a palette or 32-bit bitmap, ...)
+// to a decoder of the platform, so that this library needs none.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace stereoaim {
+
+// A decoded picture as 8-bit samples: rows from the top row down, each row
+// `width` pixels of blue, green, red, no padding.
+struct DecodedPicture {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::uint8_t> bgr;
+};
+
+enum class DecodeStatus {
+    Decoded,
+    TooWide,    // the picture is wider than maxWidth; nothing decoded
+    TooHigh,    // higher than maxHeight; nothing decoded
+    Unreadable, // not a picture the decoder knows, or it failed on the data
+};
+
+class PictureDecoder {
+public:
+    virtual ~PictureDecoder() = default;
+
+    // Decodes the whole file held in `file`.  The size is to be judged from
+    // the header, before the pixels are decoded.  On Decoded, `picture` holds
+    // width * height * 3 samples that the decoder derived from the file
+    // alone; a decoder that cannot vouch for every pixel (data cut short,
+    // say) must answer Unreadable.
+    virtual DecodeStatus Decode(std::span<const std::uint8_t> file, std::int32_t maxWidth,
+                                std::int32_t maxHeight, DecodedPicture &picture) = 0;
+};
+
+} // namespace stereoaim

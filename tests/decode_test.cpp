@@ -1,0 +1,507 @@
+// Frame files from the real world: the BMP Suite, pictures in other
+// formats, and damaged files, read through Qt's decoder.
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImage>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "frames/FrameReader.h"
+#include "frames/SampleStore.h"
+#include "platform/QtPictureDecoder.h"
+#include "support/BmpBuilder.h"
+
+namespace stereoaim {
+namespace {
+
+using testing::BmpSpec;
+using testing::MakeBmp;
+using testing::PatternPixel;
+
+constexpr std::int32_t Untouched = -77;
+
+void EnsureApplication()
+{
+    static int argc = 1;
+    static char name[] = "decode_test";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication application(argc, argv);
+}
+
+SampleStore &Store()
+{
+    static const auto store = std::make_unique<SampleStore>();
+    return *store;
+}
+
+void Mark(std::int32_t width, std::int32_t height)
+{
+    for (std::int32_t x = 0; x < width; ++x)
+        std::fill_n(Store().Column(x), static_cast<std::size_t>(height) * 3, Untouched);
+}
+
+std::size_t ChangedIn(std::int32_t width, std::int32_t height)
+{
+    std::size_t changed = 0;
+    for (std::int32_t x = 0; x < width; ++x) {
+        const std::int32_t *column = Store().Column(x);
+        changed += static_cast<std::size_t>(std::count(
+            column, column + static_cast<std::size_t>(height) * 3, Untouched));
+    }
+    return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3 - changed;
+}
+
+FrameResult Load(const std::vector<std::uint8_t> &bytes, bool withDecoder = true)
+{
+    EnsureApplication();
+    QtPictureDecoder decoder;
+    MemoryByteSource source(bytes);
+    return ReadFrame(source, Store(), 2048, 1536, withDecoder ? &decoder : nullptr);
+}
+
+// Samples of a loaded frame, [x][y][c] flattened, for comparing two loads.
+std::vector<std::int32_t> Samples(std::int32_t width, std::int32_t height)
+{
+    std::vector<std::int32_t> out;
+    for (std::int32_t x = 0; x < width; ++x)
+        out.insert(out.end(), Store().Column(x),
+                   Store().Column(x) + static_cast<std::size_t>(height) * 3);
+    return out;
+}
+
+// Qt's own decode of a file, as samples in the store's layout.
+std::vector<std::int32_t> QtSamples(const std::string &path, std::int32_t &width,
+                                    std::int32_t &height)
+{
+    EnsureApplication();
+    QImage image(QString::fromStdString(path));
+    if (image.hasAlphaChannel())
+        image = image.convertToFormat(QImage::Format_ARGB32);
+    image = image.convertToFormat(QImage::Format_RGB888);
+    width = image.width();
+    height = image.height();
+    std::vector<std::int32_t> out;
+    for (std::int32_t x = 0; x < width; ++x)
+        for (std::int32_t y = 0; y < height; ++y) {
+            const uchar *pixel = image.constScanLine(height - 1 - y) + x * 3;
+            out.insert(out.end(), {pixel[2], pixel[1], pixel[0]});
+        }
+    return out;
+}
+
+// The samples that the 24-bit rule takes from a file's own bytes.
+std::vector<std::int32_t> RuleSamples(const std::vector<std::uint8_t> &bytes, std::int32_t width,
+                                      std::int32_t height, std::size_t offset)
+{
+    const std::size_t stride = testing::RowStride(width);
+    std::vector<std::int32_t> out;
+    for (std::int32_t x = 0; x < width; ++x)
+        for (std::int32_t y = 0; y < height; ++y)
+            for (std::size_t c = 0; c < 3; ++c) {
+                const std::size_t at = offset + static_cast<std::size_t>(y) * stride +
+                                       static_cast<std::size_t>(x) * 3 + c;
+                out.push_back(at < bytes.size() ? bytes[at] : -1);
+            }
+    return out;
+}
+
+std::string SuitePath(const std::string &name)
+{
+    return std::string(STEREOAIM_TEST_DATA) + "/bmpsuite/" + name;
+}
+
+// --- the BMP Suite -------------------------------------------------------
+
+enum class Expect {
+    Rule,    // read by the 24-bit rule: samples are the file's bytes
+    Decoded, // decoded by Qt: samples are Qt's pixels
+    Refused,
+};
+
+struct SuiteCase {
+    const char *file;
+    Expect expect;
+    FrameFault fault;          // for Refused
+    const char *why;           // for q/ files: why this outcome
+    const char *sameAs = "";   // a file whose samples must be the same
+};
+
+void PrintTo(const SuiteCase &c, std::ostream *os) { *os << c.file; }
+
+constexpr FrameFault None = FrameFault::None;
+
+const SuiteCase SuiteCases[] = {
+    // g/: valid files, all load.
+    {"g/pal1.bmp", Expect::Decoded, None, ""},
+    {"g/pal1bg.bmp", Expect::Decoded, None, ""},
+    {"g/pal1wb.bmp", Expect::Decoded, None, ""},
+    {"g/pal4.bmp", Expect::Decoded, None, ""},
+    {"g/pal4gs.bmp", Expect::Decoded, None, ""},
+    {"g/pal4rle.bmp", Expect::Decoded, None, "", "g/pal4.bmp"},
+    {"g/pal8-0.bmp", Expect::Decoded, None, "", "g/pal8.bmp"},
+    {"g/pal8.bmp", Expect::Decoded, None, ""},
+    {"g/pal8gs.bmp", Expect::Decoded, None, ""},
+    {"g/pal8nonsquare.bmp", Expect::Decoded, None, ""},
+    {"g/pal8os2.bmp", Expect::Decoded, None, "", "g/pal8.bmp"},
+    {"g/pal8rle.bmp", Expect::Decoded, None, "", "g/pal8.bmp"},
+    {"g/pal8topdown.bmp", Expect::Decoded, None, "", "g/pal8.bmp"},
+    {"g/pal8v4.bmp", Expect::Decoded, None, "", "g/pal8.bmp"},
+    {"g/pal8v5.bmp", Expect::Decoded, None, "", "g/pal8.bmp"},
+    {"g/pal8w124.bmp", Expect::Decoded, None, ""},
+    {"g/pal8w125.bmp", Expect::Decoded, None, ""},
+    {"g/pal8w126.bmp", Expect::Decoded, None, ""},
+    {"g/rgb16-565.bmp", Expect::Decoded, None, ""},
+    {"g/rgb16-565pal.bmp", Expect::Decoded, None, "", "g/rgb16-565.bmp"},
+    {"g/rgb16.bmp", Expect::Decoded, None, ""},
+    {"g/rgb16bfdef.bmp", Expect::Decoded, None, "", "g/rgb16.bmp"},
+    {"g/rgb24.bmp", Expect::Rule, None, ""},
+    {"g/rgb24pal.bmp", Expect::Rule, None, "", "g/rgb24.bmp"},
+    {"g/rgb32.bmp", Expect::Decoded, None, "", "g/rgb24.bmp"},
+    {"g/rgb32bf.bmp", Expect::Decoded, None, "", "g/rgb24.bmp"},
+    {"g/rgb32bfdef.bmp", Expect::Decoded, None, "", "g/rgb24.bmp"},
+    // q/: questionable files; the outcome and why.
+    {"q/pal1huffmsb.bmp", Expect::Refused, FrameFault::UnsupportedBitmap, "OS/2 Huffman compression"},
+    {"q/pal1p1.bmp", Expect::Decoded, None, "a one-colour palette, every pixel names it"},
+    {"q/pal2.bmp", Expect::Refused, FrameFault::UnsupportedBitmap, "2 bits per pixel"},
+    {"q/pal2color.bmp", Expect::Refused, FrameFault::UnsupportedBitmap, "2 bits per pixel"},
+    {"q/pal4rlecut.bmp", Expect::Refused, FrameFault::Malformed,
+     "run-length data ends early: the rest of the pixels are undefined"},
+    {"q/pal4rletrns.bmp", Expect::Refused, FrameFault::Malformed,
+     "deltas skip pixels, which stay undefined"},
+    {"q/pal8offs.bmp", Expect::Decoded, None, "a gap before the pixels; the offset is honoured",
+     "g/pal8.bmp"},
+    {"q/pal8os2-hs.bmp", Expect::Decoded, None, "OS/2 core header; Qt reads it", "g/pal8.bmp"},
+    {"q/pal8os2-sz.bmp", Expect::Decoded, None, "wrong file size below the real one is harmless",
+     "g/pal8.bmp"},
+    {"q/pal8os2sp.bmp", Expect::Refused, FrameFault::Malformed,
+     "252 colours where the core header implies 256: a decoder reads 256 and takes the pixels "
+     "12 bytes late"},
+    {"q/pal8os2v2-16.bmp", Expect::Refused, FrameFault::Undecodable,
+     "16-byte OS/2 2.x header: Qt does not read it"},
+    {"q/pal8os2v2-40sz.bmp", Expect::Decoded, None, "OS/2 2.x as a 40-byte header"},
+    {"q/pal8os2v2-sz.bmp", Expect::Decoded, None, "OS/2 2.x 64-byte header"},
+    {"q/pal8os2v2.bmp", Expect::Decoded, None, "OS/2 2.x 64-byte header"},
+    {"q/pal8oversizepal.bmp", Expect::Refused, FrameFault::Malformed,
+     "300 palette entries for 8 bits: Qt refuses too"},
+    {"q/pal8rlecut.bmp", Expect::Refused, FrameFault::Malformed,
+     "run-length data ends early: the rest of the pixels are undefined"},
+    {"q/pal8rletrns.bmp", Expect::Refused, FrameFault::Malformed,
+     "deltas skip pixels, which stay undefined"},
+    {"q/rgb16-231.bmp", Expect::Decoded, None, "unusual masks, all valid"},
+    {"q/rgb16-3103.bmp", Expect::Decoded, None, "unusual masks, all valid"},
+    {"q/rgb16faketrns.bmp", Expect::Decoded, None, "the unused bit is ignored", "g/rgb16.bmp"},
+    {"q/rgb24jpeg.bmp", Expect::Refused, FrameFault::UnsupportedBitmap, "embedded JPEG"},
+    {"q/rgb24largepal.bmp", Expect::Rule, None, "24-bit with a palette: read at the offset"},
+    {"q/rgb24lprof.bmp", Expect::Rule, None, "V5 header with a linked profile", "g/rgb24.bmp"},
+    {"q/rgb24png.bmp", Expect::Refused, FrameFault::UnsupportedBitmap, "embedded PNG"},
+    {"q/rgb24rle24.bmp", Expect::Refused, FrameFault::UnsupportedBitmap, "OS/2 RLE24"},
+    {"q/rgb32-111110.bmp", Expect::Decoded, None, "masks wider than 8 bits"},
+    {"q/rgb32-7187.bmp", Expect::Decoded, None, "unusual masks, all valid"},
+    {"q/rgb32-xbgr.bmp", Expect::Decoded, None, "V5 masks in another order", "g/rgb24.bmp"},
+    {"q/rgb32fakealpha.bmp", Expect::Decoded, None, "the unused byte is ignored", "g/rgb24.bmp"},
+    {"q/rgb32h52.bmp", Expect::Refused, FrameFault::Undecodable,
+     "52-byte header: Qt does not read it"},
+    {"q/rgba16-1924.bmp", Expect::Decoded, None, "alpha mask; the colours are kept as stored"},
+    {"q/rgba16-4444.bmp", Expect::Decoded, None, "alpha mask; the colours are kept as stored"},
+    {"q/rgba16-5551.bmp", Expect::Decoded, None, "alpha mask; the colours are kept as stored"},
+    {"q/rgba32-1.bmp", Expect::Decoded, None, "alpha mask; the colours are kept as stored"},
+    {"q/rgba32-1010102.bmp", Expect::Decoded, None, "alpha mask; the colours are kept as stored"},
+    {"q/rgba32-2.bmp", Expect::Decoded, None, "alpha mask; the colours are kept as stored"},
+    {"q/rgba32-61754.bmp", Expect::Decoded, None, "alpha mask; the colours are kept as stored"},
+    {"q/rgba32-81284.bmp", Expect::Decoded, None, "alpha mask; the colours are kept as stored"},
+    {"q/rgba32abf.bmp", Expect::Refused, FrameFault::UnsupportedBitmap,
+     "compression 6 (alpha bit fields): Qt does not read it"},
+    {"q/rgba32h56.bmp", Expect::Refused, FrameFault::Undecodable,
+     "56-byte header: Qt does not read it"},
+    {"q/rgba64.bmp", Expect::Refused, FrameFault::UnsupportedBitmap, "64 bits per pixel"},
+    // b/: invalid files, all refused.
+    {"b/badbitcount.bmp", Expect::Refused, FrameFault::UnsupportedBitmap, ""},
+    {"b/badbitssize.bmp", Expect::Refused, FrameFault::CutOff, ""},
+    {"b/baddens1.bmp", Expect::Refused, FrameFault::Malformed, ""},
+    {"b/baddens2.bmp", Expect::Refused, FrameFault::Malformed, ""},
+    {"b/badfilesize.bmp", Expect::Refused, FrameFault::CutOff, ""},
+    {"b/badheadersize.bmp", Expect::Refused, FrameFault::Malformed, ""},
+    {"b/badpalettesize.bmp", Expect::Refused, FrameFault::Malformed, ""},
+    {"b/badplanes.bmp", Expect::Refused, FrameFault::Malformed, ""},
+    {"b/badrle.bmp", Expect::Refused, FrameFault::Malformed, ""},
+    {"b/badrle4.bmp", Expect::Refused, FrameFault::Malformed, ""},
+    {"b/badrle4bis.bmp", Expect::Refused, FrameFault::Malformed, ""},
+    {"b/badrle4ter.bmp", Expect::Refused, FrameFault::Malformed, ""},
+    {"b/badrlebis.bmp", Expect::Refused, FrameFault::Malformed, ""},
+    {"b/badrleter.bmp", Expect::Refused, FrameFault::Malformed, ""},
+    {"b/badwidth.bmp", Expect::Refused, FrameFault::NonPositiveWidth, ""},
+    {"b/pal8badindex.bmp", Expect::Refused, FrameFault::Malformed, ""},
+    {"b/reallybig.bmp", Expect::Refused, FrameFault::TooWide, ""},
+    {"b/rgb16-880.bmp", Expect::Refused, FrameFault::Malformed, ""},
+    {"b/rletopdown.bmp", Expect::Refused, FrameFault::Malformed, ""},
+    {"b/shortfile.bmp", Expect::Refused, FrameFault::CutOff, ""},
+};
+
+class BmpSuite : public ::testing::TestWithParam<SuiteCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Table, BmpSuite, ::testing::ValuesIn(SuiteCases),
+                         [](const auto &info) {
+                             std::string name = info.param.file;
+                             std::replace_if(
+                                 name.begin(), name.end(),
+                                 [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); },
+                                 '_');
+                             return name;
+                         });
+
+TEST_P(BmpSuite, LoadsExactlyOrIsRefused)
+{
+    const SuiteCase &c = GetParam();
+    const std::string path = SuitePath(c.file);
+    const std::vector<std::uint8_t> bytes = testing::ReadFileBytes(path);
+    ASSERT_FALSE(bytes.empty()) << path;
+    Mark(130, 70);
+
+    const FrameResult result = Load(bytes);
+
+    if (c.expect == Expect::Refused) {
+        EXPECT_EQ(result.fault, c.fault) << FaultText(result);
+        EXPECT_EQ(ChangedIn(130, 70), 0u);
+        if (!IsSilent(result.fault)) {
+            EXPECT_FALSE(FaultText(result).empty());
+        }
+        return;
+    }
+    ASSERT_TRUE(result.Loaded()) << FaultText(result);
+    EXPECT_FALSE(result.cutOff);
+    std::vector<std::int32_t> want;
+    if (c.expect == Expect::Rule) {
+        const std::size_t offset = bytes[10] | (bytes[11] << 8);
+        want = RuleSamples(bytes, result.width, result.height, offset);
+    } else {
+        std::int32_t width = 0, height = 0;
+        want = QtSamples(path, width, height);
+        EXPECT_EQ(result.width, width);
+        EXPECT_EQ(result.height, height);
+    }
+    const std::vector<std::int32_t> got = Samples(result.width, result.height);
+    ASSERT_EQ(got.size(), want.size());
+    const auto first = std::mismatch(got.begin(), got.end(), want.begin());
+    EXPECT_TRUE(first.first == got.end())
+        << "first difference at sample " << (first.first - got.begin()) << ": " << *first.first
+        << " instead of " << *first.second;
+    if (*c.sameAs != '\0') {
+        const FrameResult sibling = Load(testing::ReadFileBytes(SuitePath(c.sameAs)));
+        ASSERT_TRUE(sibling.Loaded()) << c.sameAs;
+        EXPECT_EQ(sibling.width, result.width);
+        EXPECT_EQ(sibling.height, result.height);
+        EXPECT_TRUE(Samples(sibling.width, sibling.height) == got) << "differs from " << c.sameAs;
+    }
+    Mark(130, 70);
+    ASSERT_TRUE(Load(bytes).Loaded());
+    EXPECT_EQ(ChangedIn(result.width + 1, result.height + 1),
+              static_cast<std::size_t>(result.width) * static_cast<std::size_t>(result.height) * 3);
+}
+
+// --- damaged files ---------------------------------------------------------
+
+// Whatever the damage, a load either succeeds with samples that stand for
+// bytes (0 to 255, or -1 past the end of a file read by the rule) inside a
+// frame within the limits, or is refused with the store untouched.  Under
+// the sanitizers this also shows that nothing is read or written outside a
+// buffer.
+void ExpectSafeLoad(const std::vector<std::uint8_t> &bytes, const std::string &what)
+{
+    SCOPED_TRACE(what);
+    constexpr std::int32_t Watched = 12;
+    Mark(Watched, Watched);
+    const FrameResult result = Load(bytes);
+    if (!result.Loaded()) {
+        ASSERT_EQ(ChangedIn(Watched, Watched), 0u) << FaultText(result);
+        ASSERT_TRUE(IsSilent(result.fault) || !FaultText(result).empty());
+        return;
+    }
+    ASSERT_GE(result.width, 1);
+    ASSERT_LE(result.width, 2048);
+    ASSERT_GE(result.height, 1);
+    ASSERT_LE(result.height, 1536);
+    const std::int32_t w = std::min(result.width, Watched);
+    const std::int32_t h = std::min(result.height, Watched);
+    for (std::int32_t x = 0; x < w; ++x)
+        for (std::int32_t y = 0; y < h; ++y)
+            for (std::int32_t c = 0; c < 3; ++c) {
+                const std::int32_t s = Store().At(x, y, c);
+                ASSERT_TRUE(s >= -1 && s <= 255) << x << "," << y << "," << c << ": " << s;
+                if (!result.cutOff) {
+                    ASSERT_NE(s, -1);
+                }
+            }
+}
+
+struct Seed {
+    const char *name;
+    std::vector<std::uint8_t> bytes;
+};
+
+std::vector<Seed> MutationSeeds()
+{
+    return {
+        {"rgb24", MakeBmp(BmpSpec{.width = 7, .height = 5})},
+        {"rgb24v5", MakeBmp(BmpSpec{.width = 5, .height = 3, .infoHeaderSize = 124})},
+        {"rgb32", MakeBmp(BmpSpec{.width = 5, .height = 3, .bitsPerPixel = 32})},
+        {"pal4rle", testing::ReadFileBytes(SuitePath("g/pal4rle.bmp"))},
+        {"pal8os2", testing::ReadFileBytes(SuitePath("g/pal8os2.bmp"))},
+    };
+}
+
+TEST(Mutations, CutAtEveryLength)
+{
+    for (const Seed &seed : MutationSeeds()) {
+        ASSERT_FALSE(seed.bytes.empty()) << seed.name;
+        for (std::size_t length = 0; length <= seed.bytes.size(); ++length)
+            ASSERT_NO_FATAL_FAILURE(ExpectSafeLoad(
+                testing::Cut(seed.bytes, length),
+                std::string(seed.name) + " cut to " + std::to_string(length)));
+    }
+}
+
+TEST(Mutations, CutFramesReadByTheRuleKeepTheirBytes)
+{
+    // For a 24-bit frame every cut inside the pixel data loads, and the
+    // samples up to the cut are the file's bytes.
+    const std::vector<std::uint8_t> whole = MakeBmp(BmpSpec{.width = 7, .height = 5});
+    for (std::size_t length = 54; length <= whole.size(); ++length) {
+        const std::vector<std::uint8_t> cut = testing::Cut(whole, length);
+        const FrameResult result = Load(cut);
+        ASSERT_TRUE(result.Loaded()) << length;
+        ASSERT_TRUE(Samples(7, 5) == RuleSamples(cut, 7, 5, 54)) << length;
+    }
+}
+
+TEST(Mutations, EveryHeaderByteSetToEdgeValues)
+{
+    for (const Seed &seed : MutationSeeds()) {
+        const std::size_t headerEnd = std::min<std::size_t>(
+            seed.bytes.size(), 14 + (seed.bytes[14] | (seed.bytes[15] << 8)));
+        for (std::size_t at = 0; at < headerEnd; ++at)
+            for (const std::uint8_t value : {0x00, 0x7F, 0x80, 0xFF}) {
+                std::vector<std::uint8_t> bytes = seed.bytes;
+                bytes[at] = value;
+                ASSERT_NO_FATAL_FAILURE(ExpectSafeLoad(
+                    bytes, std::string(seed.name) + " byte " + std::to_string(at) + " = " +
+                               std::to_string(value)));
+            }
+    }
+}
+
+// --- other formats -----------------------------------------------------------
+
+std::vector<std::uint8_t> Encode(const QImage &image, const char *format, int quality = -1)
+{
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, format, quality)) << format;
+    return {data.begin(), data.end()};
+}
+
+QImage PatternImage(std::int32_t width, std::int32_t height)
+{
+    QImage image(width, height, QImage::Format_RGB888);
+    for (std::int32_t y = 0; y < height; ++y)
+        for (std::int32_t x = 0; x < width; ++x) {
+            const testing::Bgr p = PatternPixel(x, height - 1 - y);
+            image.setPixel(x, y, qRgb(p.red, p.green, p.blue));
+        }
+    return image;
+}
+
+// A PNG, a PPM, a top-down or 32-bit bitmap and a V5 bitmap of one picture
+// give the samples of its plain 24-bit bitmap, so a pair in any of them
+// gives the same difference table.
+TEST(OtherFormats, GiveTheSamplesOfThePlainBitmap)
+{
+    EnsureApplication();
+    constexpr std::int32_t W = 37, H = 21;
+    ASSERT_TRUE(Load(MakeBmp(BmpSpec{.width = W, .height = H})).Loaded());
+    const std::vector<std::int32_t> plain = Samples(W, H);
+    const QImage image = PatternImage(W, H);
+    const Seed others[] = {
+        {"png", Encode(image, "PNG")},
+        {"ppm", Encode(image, "PPM")},
+        {"bmp written by Qt", Encode(image, "BMP")},
+        {"top-down", MakeBmp(BmpSpec{.width = W, .height = H, .topDown = true})},
+        {"32-bit", MakeBmp(BmpSpec{.width = W, .height = H, .bitsPerPixel = 32})},
+        {"V5", MakeBmp(BmpSpec{.width = W, .height = H, .infoHeaderSize = 124})},
+    };
+    for (const Seed &other : others) {
+        Mark(W + 1, H + 1);
+        const FrameResult result = Load(other.bytes);
+        ASSERT_TRUE(result.Loaded()) << other.name << ": " << FaultText(result);
+        EXPECT_EQ(result.width, W) << other.name;
+        EXPECT_EQ(result.height, H) << other.name;
+        EXPECT_TRUE(Samples(W, H) == plain) << other.name;
+        EXPECT_EQ(ChangedIn(W + 1, H + 1), std::size_t{W} * H * 3) << other.name;
+    }
+}
+
+TEST(OtherFormats, WithoutADecoderAreRefused)
+{
+    EnsureApplication();
+    const std::vector<std::uint8_t> png = Encode(PatternImage(4, 4), "PNG");
+    const FrameResult result = Load(png, false);
+    EXPECT_EQ(result.fault, FrameFault::OtherFormat);
+    EXPECT_EQ(result.format, PictureFormat::Png);
+}
+
+TEST(OtherFormats, OversizedPicturesAreRefusedSilently)
+{
+    EnsureApplication();
+    EXPECT_EQ(Load(Encode(PatternImage(2049, 2), "PNG")).fault, FrameFault::TooWide);
+    EXPECT_EQ(Load(Encode(PatternImage(2, 1537), "PNG")).fault, FrameFault::TooHigh);
+    EXPECT_TRUE(Load(Encode(PatternImage(2048, 2), "PNG")).Loaded());
+}
+
+// A file cut short is refused, or, when the cut leaves every pixel (a cut
+// in trailing bytes), gives the same samples as the whole file: never
+// pixels that a decoder made up.
+TEST(OtherFormats, CutFilesNeverInventPixels)
+{
+    EnsureApplication();
+    constexpr std::int32_t W = 23, H = 11;
+    const QImage image = PatternImage(W, H);
+    const Seed files[] = {
+        {"png", Encode(image, "PNG")},
+        {"jpeg", Encode(image, "JPEG", 90)},
+        {"ppm", Encode(image, "PPM")},
+        {"pgm", Encode(image.convertToFormat(QImage::Format_Grayscale8), "PGM")},
+    };
+    for (const Seed &file : files) {
+        ASSERT_TRUE(Load(file.bytes).Loaded()) << file.name;
+        const std::vector<std::int32_t> whole = Samples(W, H);
+        for (std::size_t length = 0; length < file.bytes.size(); ++length) {
+            Mark(W, H);
+            const FrameResult result = Load(testing::Cut(file.bytes, length));
+            if (result.Loaded()) {
+                ASSERT_TRUE(Samples(W, H) == whole) << file.name << " cut to " << length;
+            } else {
+                ASSERT_EQ(ChangedIn(W, H), 0u) << file.name << " cut to " << length;
+            }
+        }
+    }
+}
+
+TEST(OtherFormats, UnknownBytesAreUndecodable)
+{
+    std::vector<std::uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x3B};
+    const FrameResult result = Load(gif);
+    EXPECT_FALSE(result.Loaded());
+    EXPECT_FALSE(FaultText(result).empty());
+}
+
+} // namespace
+} // namespace stereoaim
