@@ -23,16 +23,27 @@
 
 namespace stereoaim::testing {
 
-// The one application object of a test program.  It is never destroyed: as
-// a static object it would go after Qt's own statics that its children
-// still use (the input device list that the mouse events of QTest fill),
-// and crash the program on its way out.
+// The one application object of a test program, made on first use and
+// destroyed when the tests end: as a static object it would go after Qt's
+// own statics that it still uses, and crash the program on its way out.
 inline QApplication &TestApplication()
 {
-    static int argc = 1;
-    static char name[] = "stereoaim-test";
-    static char *argv[] = {name, nullptr};
-    static QApplication *application = new QApplication(argc, argv);
+    class Teardown : public ::testing::Environment {
+    public:
+        explicit Teardown(QApplication *application) : application_(application) {}
+        void TearDown() override { delete application_; }
+
+    private:
+        QApplication *application_;
+    };
+    static QApplication *application = [] {
+        static int argc = 1;
+        static char name[] = "stereoaim-test";
+        static char *argv[] = {name, nullptr};
+        auto *made = new QApplication(argc, argv);
+        ::testing::AddGlobalTestEnvironment(new Teardown(made));
+        return made;
+    }();
     return *application;
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -130,12 +131,13 @@ TEST_F(WindowTest, EveryControlStandsWhereTheFormPutsIt)
         EXPECT_EQ(widget->toolTip(), QString::fromUtf8(row.toolTip));
         if (row.text == nullptr)
             continue;
-        if (auto *edit = qobject_cast<QLineEdit *>(widget))
+        if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
             EXPECT_EQ(edit->text(), QString::fromUtf8(row.text));
-        else if (auto *label = qobject_cast<QLabel *>(widget))
+        } else if (auto *label = qobject_cast<QLabel *>(widget)) {
             EXPECT_EQ(label->text(), QString::fromUtf8(row.text));
-        else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+        } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
             EXPECT_EQ(button->text(), QString::fromUtf8(row.text));
+        }
     }
 }
 
@@ -248,7 +250,7 @@ TEST_F(WindowTest, LoadShowsTheFrame640PixelsWideAndResetsTheSide)
     EXPECT_FALSE(EditText("Edit1").isEmpty());
     // The samples, bottom row first, blue green red.
     const SampleStore &store = form->Samples(1);
-    for (const auto [x, y] : {std::pair{0, 0}, {639, 0}, {0, 479}, {317, 211}}) {
+    for (const auto &[x, y] : {std::pair{0, 0}, {639, 0}, {0, 479}, {317, 211}}) {
         const Bgr colour = PatternPixel(x, y);
         EXPECT_EQ(store.At(x, y, 0), colour.blue);
         EXPECT_EQ(store.At(x, y, 1), colour.green);
@@ -272,8 +274,9 @@ TEST_F(WindowTest, PictureSizeIsTruncatedProduct)
                           Case{3, 2, 0.0F, {640, 426}}}) {
         SCOPED_TRACE(c.width);
         Load("Button2", {.width = c.width, .height = c.height});
-        if (c.scale != 0.0F)
+        if (c.scale != 0.0F) {
             EXPECT_EQ(Bits(form->Scale(2)), Bits(c.scale));
+        }
         EXPECT_EQ(W("Image2")->size(), c.picture);
         EXPECT_EQ(LabelText("Label18"),
                   QStringLiteral("%1 >< %2").arg(c.width).arg(c.height));
@@ -309,7 +312,8 @@ TEST_F(WindowTest, RefusedFilesAreReportedAndChangeOnlyThePathAndSizeText)
     };
     const Case cases[] = {
         {"zero width", MakeBmp({.width = 0, .height = 5})},
-        {"top-down", MakeBmp({.width = 5, .height = 5, .topDown = true})},
+        {"a signature and nothing else", PngSignatureFile()},
+        {"32-bit cut off", Cut(MakeBmp({.width = 5, .height = 5, .bitsPerPixel = 32}), 100)},
         {"cut inside the header", Cut(MakeBmp({.width = 5, .height = 5}), 20)},
         {"empty", {}},
     };
@@ -370,6 +374,54 @@ TEST_F(WindowTest, BitmapWithV5HeaderIsReadFromItsPixelOffset)
     EXPECT_EQ(LabelText("Label17"), QStringLiteral("5 >< 3"));
     for (std::int32_t x = 0; x < 5; ++x)
         EXPECT_EQ(form->Samples(1).At(x, 2, 1), PatternPixel(x, 2).green);
+}
+
+// The same pixels as a PNG file: Qt writes it, our reader decodes it.
+std::vector<std::uint8_t> PngOf(const BmpSpec &spec)
+{
+    QImage image(spec.width, spec.height, QImage::Format_RGB32);
+    for (std::int32_t y = 0; y < spec.height; ++y)
+        for (std::int32_t x = 0; x < spec.width; ++x) {
+            const Bgr colour = spec.pixel(x, y);
+            image.setPixel(x, spec.height - 1 - y, qRgb(colour.red, colour.green, colour.blue));
+        }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return {bytes.begin(), bytes.end()};
+}
+
+TEST_F(WindowTest, OtherFileFormatsGiveTheTableOfTheir24BitConversions)
+{
+    Show();
+    const BmpSpec left{.width = 64, .height = 48};
+    BmpSpec right = left;
+    right.pixel = [](std::int32_t x, std::int32_t y) { return PatternPixel(x + 2, y); };
+    const auto table = [&](const std::vector<std::uint8_t> &leftBytes,
+                           const std::vector<std::uint8_t> &rightBytes, const char *suffix) {
+        TempFile leftFile(leftBytes, suffix), rightFile(rightBytes, suffix);
+        LoadThroughDialog(*form, "Button1", leftFile.Path());
+        LoadThroughDialog(*form, "Button2", rightFile.Path());
+        ClickOver("Image1", {300, 200});
+        ClickOver("Image2", {300, 200});
+        return LabelText("Label6");
+    };
+    const QString expected = table(MakeBmp(left), MakeBmp(right), ".bmp");
+    ASSERT_EQ(EditText("Edit4"), QStringLiteral("30"));
+    ASSERT_FALSE(expected.contains(QStringLiteral("768"))) << "every cell inside the frame";
+
+    EXPECT_EQ(table(PngOf(left), PngOf(right), ".png"), expected) << "PNG";
+    const auto with = [](BmpSpec spec, auto change) {
+        change(spec);
+        return MakeBmp(spec);
+    };
+    const auto v5 = [](BmpSpec &spec) { spec.infoHeaderSize = 124; };
+    const auto rgb32 = [](BmpSpec &spec) { spec.bitsPerPixel = 32; };
+    const auto topDown = [](BmpSpec &spec) { spec.topDown = true; };
+    EXPECT_EQ(table(with(left, v5), with(right, v5), ".bmp"), expected) << "V5 header";
+    EXPECT_EQ(table(with(left, rgb32), with(right, rgb32), ".bmp"), expected) << "32 bits";
+    EXPECT_EQ(table(with(left, topDown), with(right, topDown), ".bmp"), expected) << "top-down";
 }
 
 TEST_F(WindowTest, PictureIsDrawnPixelTrueAtTheLoadScale)

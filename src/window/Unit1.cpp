@@ -13,6 +13,7 @@
 #include "geometry/Geometry.h"
 #include "matching/Differences.h"
 #include "platform/Exception.h"
+#include "platform/QtPictureDecoder.h"
 
 using stereoaim::DecimalText;
 using stereoaim::Exception;
@@ -239,8 +240,11 @@ void TForm1::LoadFrame(int side)
     const QString path = Edit1->text();
     const Side s = SideOf(side);
 
+    // Files of other formats, depths and layouts go to Qt's readers, whose
+    // pixels become the samples under the same limits.
+    stereoaim::QtPictureDecoder decoder;
     const stereoaim::FrameResult load = stereoaim::ReadFrameFile(
-        QFile::encodeName(path).toStdString(), s.store, MaxFrameWidth, MaxFrameHeight);
+        QFile::encodeName(path).toStdString(), s.store, MaxFrameWidth, MaxFrameHeight, &decoder);
     if (!load.Loaded()) {
         // A refused file changes nothing but the path and the size text.
         ShowFrameSize(side);
