@@ -15,7 +15,7 @@ of the plus.
 
 icon.xpm (32 x 32): two linked lenses, one blue and one brown, for the
 left and the right frame, each with an aim cross. Three colours, wholly
-opaque.
+opaque. icon.png holds the same pixels for the desktop's icon theme.
 
 Coordinates are in pixels, origin at the top-left corner, y growing
 downward; pixel (x, y) covers the square [x, x + 1) x [y, y + 1).
@@ -23,7 +23,9 @@ downward; pixel (x, y) covers the square [x, x + 1) x [y, y + 1).
 
 import math
 import os
+import struct
 import sys
+import zlib
 
 WHITE = (255, 255, 255)
 
@@ -258,6 +260,23 @@ def to_xpm(name, comment, pixels):
     return "\n".join(lines) + "\n"
 
 
+# --- PNG output --------------------------------------------------------------
+
+def to_png(pixels):
+    """An 8-bit RGB PNG, no filtering, no metadata: the bytes depend only on
+    the pixels (and on zlib's output for them)."""
+    def chunk(kind, data):
+        body = kind + data
+        return (struct.pack(">I", len(data)) + body
+                + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF))
+
+    header = struct.pack(">IIBBBBB", len(pixels[0]), len(pixels), 8, 2, 0, 0, 0)
+    raw = b"".join(b"\0" + bytes(c for colour in row for c in colour)
+                   for row in pixels)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = (sys.argv[1] if len(sys.argv) > 1
@@ -280,6 +299,8 @@ def main():
         with open(os.path.join(out, name), "w", encoding="ascii",
                   newline="\n") as f:
             f.write(text)
+    with open(os.path.join(out, "icon.png"), "wb") as f:
+        f.write(to_png(icon))
 
 
 if __name__ == "__main__":

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the program.
+# Installs what is missing, builds, and starts the program beside the sample
+# stereo pair.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/install-deps.sh"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$root/build" -j"$(nproc)" --target stereoaim
+cmake --build "$root/build" -j"$(nproc)" --target stereoaim stereoaim_samples
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display to show the window on. Run it under a virtual X server:" >&2
   echo "  xvfb-run -a -s '-screen 0 1280x800x24' $0" >&2
   exit 1
 fi
+# Started in the sample pair's folder, where the file dialog opens.
+cd "$root/build/samples"
 exec "$root/build/src/main/stereoaim"
