@@ -17,3 +17,6 @@ cmake --build "$root/build-sanitize" -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 LSAN_OPTIONS="suppressions=$root/tests/lsan.supp" \
   ctest --test-dir "$root/build-sanitize" --output-on-failure -j"$jobs"
+
+# A short bounded run of the frame reader's fuzzer over its seed corpus.
+FUZZ_BUILD_DIR="$root/build-fuzz" "$root/tools/fuzz.sh" 30

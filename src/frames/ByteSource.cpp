@@ -10,7 +10,7 @@
 namespace stereoaim {
 
 namespace {
-constexpr std::size_t FileBufferSize = 64 * 1024;
+constexpr std::size_t FileBufferSize = std::size_t{64} * 1024;
 }
 
 FileByteSource::FileByteSource(const std::string &path)
