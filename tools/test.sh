@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test headless: once in a
-# plain build and once built with AddressSanitizer and UBSan.
+# plain build and once built with AddressSanitizer and UBSan; in between, a
+# short bounded fuzz run of the frame reader.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/install-deps.sh"
@@ -11,12 +12,12 @@ cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build" -j"$jobs"
 ctest --test-dir "$root/build" --output-on-failure -j"$jobs"
 
+# A short bounded run of the frame reader's fuzzer over its seed corpus.
+FUZZ_BUILD_DIR="$root/build-fuzz" "$root/tools/fuzz.sh" 30 2>&1 | tail -n 40
+
 cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug \
   -DSTEREOAIM_SANITIZE=ON -DSTEREOAIM_BUILD_BENCH=OFF >/dev/null
 cmake --build "$root/build-sanitize" -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 LSAN_OPTIONS="suppressions=$root/tests/lsan.supp" \
   ctest --test-dir "$root/build-sanitize" --output-on-failure -j"$jobs"
-
-# A short bounded run of the frame reader's fuzzer over its seed corpus.
-FUZZ_BUILD_DIR="$root/build-fuzz" "$root/tools/fuzz.sh" 30
