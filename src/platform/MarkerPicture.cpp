@@ -19,9 +19,9 @@ void MarkerPicture::SetPicture(const QPixmap &picture)
     picture_ = picture;
     if (!picture_.isNull()) {
         const QImage image = picture_.toImage();
-        const QRgb seeThrough = image.pixel(0, image.height() - 1);
-        picture_.setMask(QBitmap::fromImage(
-            image.createMaskFromColor(seeThrough, Qt::MaskOutColor)));
+        const QColor seeThrough = image.pixelColor(0, image.height() - 1);
+        // For a pixmap, MaskInColor makes the matching pixels transparent.
+        picture_.setMask(picture_.createMaskFromColor(seeThrough, Qt::MaskInColor));
     }
     update();
 }

@@ -1,0 +1,196 @@
+// Our layer over Qt: the application object and its exception report, the
+// see-through marker, and the label that expands tabs.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+#include <functional>
+#include <stdexcept>
+
+#include "platform/Application.h"
+#include "platform/Exception.h"
+#include "platform/MarkerPicture.h"
+#include "platform/TabStopLabel.h"
+
+namespace stereoaim {
+namespace {
+
+// This program's application object is ours, so that its notify() is the
+// one under test.
+Application &App()
+{
+    class Teardown : public ::testing::Environment {
+    public:
+        explicit Teardown(Application *application) : application_(application) {}
+        void TearDown() override { delete application_; }
+
+    private:
+        Application *application_;
+    };
+    static Application *application = [] {
+        static int argc = 1;
+        static char name[] = "stereoaim";
+        static char *argv[] = {name, nullptr};
+        auto *made = new Application(argc, argv);
+        ::testing::AddGlobalTestEnvironment(new Teardown(made));
+        return made;
+    }();
+    return *application;
+}
+
+// Reads and closes the report box once it is shown; the test goes on
+// after the box's own event loop ends.
+struct ShownReport {
+    QString title;
+    QString message;
+    bool shown = false;
+};
+
+void CloseReportWhenShown(ShownReport &report)
+{
+    QTimer::singleShot(0, &App(), [&report] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (box == nullptr)
+            return;
+        report = {box->windowTitle(), box->text(), true};
+        box->accept();
+    });
+}
+
+// A widget whose mouse press throws, as a handler that fails would.
+class Throwing : public QWidget {
+public:
+    explicit Throwing(std::function<void()> fail) : fail_(std::move(fail)) {}
+
+protected:
+    void mousePressEvent(QMouseEvent *) override { fail_(); }
+
+private:
+    std::function<void()> fail_;
+};
+
+TEST(ExceptionReport, ShowsTheMessageUnderTheApplicationTitle)
+{
+    App();
+    struct Case {
+        const char *what;
+        std::exception_ptr error;
+        QString message;
+    };
+    const Case cases[] = {
+        {"ours", std::make_exception_ptr(Exception(QStringLiteral("Файл «a.bmp» не загружен."))),
+         QStringLiteral("Файл «a.bmp» не загружен.")},
+        {"another kind", std::make_exception_ptr(std::runtime_error("internal detail")), QString()},
+        {"not even std", std::make_exception_ptr(42), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ShownReport report;
+        CloseReportWhenShown(report);
+        ReportException(c.error);
+        ASSERT_TRUE(report.shown);
+        EXPECT_EQ(report.title, QStringLiteral("stereoaim"));
+        EXPECT_EQ(report.message, c.message);
+    }
+}
+
+TEST(ExceptionReport, ExceptionFromAnEventHandlerIsReportedAndTheLoopGoesOn)
+{
+    App();
+    QStringList reported;
+    SetExceptionReportHook([&](const QString &, const QString &message) { reported << message; });
+    Throwing widget([] { throw Exception(QStringLiteral("сбой")); });
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    EXPECT_FALSE(QApplication::sendEvent(&widget, &press));
+    // The loop still runs events after the failure.
+    bool ran = false;
+    QTimer::singleShot(0, &widget, [&ran] { ran = true; });
+    QCoreApplication::processEvents();
+    SetExceptionReportHook({});
+    EXPECT_EQ(reported, QStringList{QStringLiteral("сбой")});
+    EXPECT_TRUE(ran);
+}
+
+TEST(ExceptionReport, RunReportingStopsEveryExceptionAtTheHandler)
+{
+    App();
+    QStringList reported;
+    SetExceptionReportHook([&](const QString &, const QString &message) { reported << message; });
+    RunReporting([] { throw Exception(QStringLiteral("первый")); });
+    RunReporting([] { throw std::logic_error("второй"); });
+    bool ran = false;
+    RunReporting([&ran] { ran = true; });
+    SetExceptionReportHook({});
+    EXPECT_EQ(reported, (QStringList{QStringLiteral("первый"), QString()}));
+    EXPECT_TRUE(ran);
+}
+
+TEST(MarkerPicture, ColourOfTheBottomLeftPixelIsSeeThrough)
+{
+    App();
+    QImage picture(3, 3, QImage::Format_RGB32);
+    picture.fill(qRgb(0, 0, 0));
+    picture.setPixel(1, 1, qRgb(2, 2, 2));
+    picture.setPixel(2, 0, qRgb(255, 255, 255));
+    QWidget ground;
+    ground.resize(3, 3);
+    ground.setAutoFillBackground(true);
+    QPalette palette = ground.palette();
+    palette.setColor(QPalette::Window, QColor(192, 220, 192));
+    ground.setPalette(palette);
+    MarkerPicture marker(&ground);
+    marker.SetPicture(QPixmap::fromImage(picture));
+    marker.setGeometry(0, 0, 3, 3);
+
+    const QImage shown = ground.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown.pixel(0, 0), qRgb(192, 220, 192)) << "pure black shows the ground";
+    EXPECT_EQ(shown.pixel(0, 2), qRgb(192, 220, 192));
+    EXPECT_EQ(shown.pixel(1, 1), qRgb(2, 2, 2)) << "near-black is drawn";
+    EXPECT_EQ(shown.pixel(2, 0), qRgb(255, 255, 255));
+}
+
+TEST(TabStopLabel, TabsAdvanceToStopsEightAverageWidthsApart)
+{
+    App();
+    TabStopLabel label;
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(11);
+    label.setFont(font);
+    // The classic average width of Arial at 11 pixels, which Liberation
+    // Sans matches: stops every 40 pixels.
+    EXPECT_EQ(label.AverageCharWidth(), 5);
+    EXPECT_EQ(label.TabStopDistance(), 40.0);
+
+    // A number after one tab starts at the first stop; lines break at CR LF.
+    label.resize(280, 105);
+    label.setText(QStringLiteral("\t8\r\n8"));
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::WindowText, Qt::black);
+    label.setPalette(palette);
+    const QImage shown = label.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const auto inkColumns = [&](int top, int bottom) {
+        int first = -1;
+        for (int x = 0; x < shown.width() && first < 0; ++x)
+            for (int y = top; y < bottom; ++y)
+                if (qGray(shown.pixel(x, y)) < 128) {
+                    first = x;
+                    break;
+                }
+        return first;
+    };
+    const int lineHeight = QFontMetrics(font).lineSpacing();
+    const int firstLine = inkColumns(0, lineHeight);
+    const int secondLine = inkColumns(lineHeight, 2 * lineHeight);
+    ASSERT_GE(secondLine, 0) << "the second line is drawn below the first";
+    EXPECT_NEAR(firstLine - secondLine, 40, 1);
+}
+
+} // namespace
+} // namespace stereoaim
