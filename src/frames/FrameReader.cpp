@@ -65,11 +65,20 @@ struct HeaderCheck {
     PictureFormat format = PictureFormat::Unknown;
 };
 
-// Every check of the header, in one place; returns the first fault.  The
-// format is judged before the sizes because another layout puts other
-// things at bytes 18 to 25.  Of a "BM" header only the fields that the file
-// holds in full are judged: one cut before them is read by the rule, which
-// then finds a negative size or -1 samples.
+// A "BM" header whose pixels are not what the rule reads: too small an
+// information header to hold the depth and compression (the 12-byte OS/2
+// core header, say), another depth, or compression.  Of a header only the
+// fields that the file holds in full are judged: one cut before them is read
+// by the rule, which then finds a negative size or -1 samples.
+bool NotTrueColourBitmap(const Head &head)
+{
+    const bool smallInfo =
+        head.Holds(InfoSizeAt, 4) && head.U32(InfoSizeAt) < SmallestInfoWithCompression;
+    const bool notTrueColour = head.Holds(BitsPerPixelAt, 2) && head.U16(BitsPerPixelAt) != 24;
+    const bool compressed = head.Holds(CompressionAt, 4) && head.U32(CompressionAt) != 0;
+    return smallInfo || notTrueColour || compressed;
+}
+
 // True when the 24-bit rule describes the file; a decoder gets the others.
 // A "BM" bitmap stored top-down (negative height) is one for the decoder,
 // unless the file ends before its height field.
@@ -80,14 +89,13 @@ bool RuleDescribes(const Head &head)
         return true;
     if (format != PictureFormat::Bmp)
         return false;
-    const bool smallInfo =
-        head.Holds(InfoSizeAt, 4) && head.U32(InfoSizeAt) < SmallestInfoWithCompression;
-    const bool notTrueColour = head.Holds(BitsPerPixelAt, 2) && head.U16(BitsPerPixelAt) != 24;
-    const bool compressed = head.Holds(CompressionAt, 4) && head.U32(CompressionAt) != 0;
     const bool topDown = head.Holds(HeightAt, 4) && head.RuleInt32(HeightAt) < 0;
-    return !(smallInfo || notTrueColour || compressed || topDown);
+    return !NotTrueColourBitmap(head) && !topDown;
 }
 
+// Every check of the header for the rule, in one place; returns the first
+// fault.  The format is judged before the sizes because another layout puts
+// other things at bytes 18 to 25.
 HeaderCheck CheckHeader(const Head &head, std::int32_t maxWidth, std::int32_t maxHeight)
 {
     HeaderCheck check;
@@ -96,16 +104,9 @@ HeaderCheck CheckHeader(const Head &head, std::int32_t maxWidth, std::int32_t ma
         check.fault = FrameFault::OtherFormat;
         return check;
     }
-    if (check.format == PictureFormat::Bmp) {
-        const bool smallInfo =
-            head.Holds(InfoSizeAt, 4) && head.U32(InfoSizeAt) < SmallestInfoWithCompression;
-        const bool notTrueColour =
-            head.Holds(BitsPerPixelAt, 2) && head.U16(BitsPerPixelAt) != 24;
-        const bool compressed = head.Holds(CompressionAt, 4) && head.U32(CompressionAt) != 0;
-        if (smallInfo || notTrueColour || compressed) {
-            check.fault = FrameFault::UnsupportedBitmap;
-            return check;
-        }
+    if (check.format == PictureFormat::Bmp && NotTrueColourBitmap(head)) {
+        check.fault = FrameFault::UnsupportedBitmap;
+        return check;
     }
     check.width = head.RuleInt32(WidthAt);
     if (check.width > maxWidth) {
