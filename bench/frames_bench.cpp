@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "RatioReporter.h"
 #include "frames/ByteSource.h"
 #include "frames/FrameReader.h"
 #include "frames/SampleStore.h"
@@ -64,31 +65,6 @@ void Floor2048(benchmark::State &state)
 BENCHMARK(Floor2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadFrameFile2048)->Unit(benchmark::kMillisecond);
 
-// Keeps the real time per iteration of every run, to print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        // With --benchmark_repetitions the median stands for the benchmark.
-        for (const Run &run : runs) {
-            const std::string &name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Iteration)
-                seconds[name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Time(const std::string &name) const
-    {
-        if (const auto m = medians.find(name); m != medians.end())
-            return m->second;
-        const auto s = seconds.find(name);
-        return s != seconds.end() ? s->second : 0.0;
-    }
-    std::map<std::string, double> seconds;
-    std::map<std::string, double> medians;
-};
 
 } // namespace
 
@@ -97,10 +73,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double floor = reporter.Time("Floor2048");
-    const double reader = reporter.Time("ReadFrameFile2048");
-    if (floor > 0 && reader > 0)
-        std::printf("reader / floor: %.2f (goal: at most 2.5)\n", reader / floor);
+    reporter.Ratio("reader / floor", "ReadFrameFile2048", "Floor2048", "goal: at most 2.5");
     benchmark::Shutdown();
     return 0;
 }

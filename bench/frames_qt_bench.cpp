@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "FrameImage.h"
+#include "RatioReporter.h"
 #include "frames/ByteSource.h"
 #include "frames/FrameReader.h"
 #include "frames/SampleStore.h"
@@ -124,37 +125,6 @@ BENCHMARK(LoadFrameBmp)->Unit(benchmark::kMillisecond);
 BENCHMARK(QtDecodePng)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadFramePng)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        // With --benchmark_repetitions the median stands for the benchmark.
-        for (const Run &run : runs) {
-            const std::string &name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Iteration)
-                seconds[name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Time(const std::string &name) const
-    {
-        if (const auto m = medians.find(name); m != medians.end())
-            return m->second;
-        const auto s = seconds.find(name);
-        return s != seconds.end() ? s->second : 0.0;
-    }
-    void Ratio(const char *what, const std::string &a, const std::string &b, const char *goal) const
-    {
-        if (Time(a) > 0 && Time(b) > 0)
-            std::printf("%-32s %.2f  (%s)\n", what, Time(a) / Time(b), goal);
-    }
-
-private:
-    std::map<std::string, double> seconds;
-    std::map<std::string, double> medians;
-};
 
 } // namespace
 

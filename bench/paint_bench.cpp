@@ -17,6 +17,7 @@
 #include <map>
 #include <string>
 
+#include "RatioReporter.h"
 #include "geometry/Geometry.h"
 #include "platform/FramePicture.h"
 
@@ -73,12 +74,6 @@ FramePicture &Picture(float scale)
                         stereoaim::ScaledExtent(FrameHeight, scale));
     }
     return *picture;
-}
-
-std::map<std::string, double> &Timings()
-{
-    static std::map<std::string, double> timings;
-    return timings;
 }
 
 void Repaint(benchmark::State &state, float scale, const char *label)
@@ -139,16 +134,6 @@ BENCHMARK(BM_RepaintPaneAtLargestZoom);
 BENCHMARK(BM_MouseMoveAtLoadScale);
 BENCHMARK(BM_MouseMoveAtLargestZoom);
 
-// Keeps each run's time per iteration so that the ratios can be printed.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            Timings()[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-};
 
 } // namespace
 
@@ -167,17 +152,13 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const long peakAfterZoom = PeakKilobytes();
 
-    auto &t = Timings();
-    const auto ratio = [&](const char *zoomed, const char *loaded) {
-        return t.count(zoomed) && t.count(loaded) ? t[zoomed] / t[loaded] : 0.0;
-    };
     std::printf("largest zoom: scale %.9g, picture %d x %d\n", double(LargestScale()),
                 stereoaim::ScaledExtent(FrameWidth, LargestScale()),
                 stereoaim::ScaledExtent(FrameHeight, LargestScale()));
-    std::printf("repaint ratio (largest zoom / load scale): %.2f\n",
-                ratio("BM_RepaintPaneAtLargestZoom", "BM_RepaintPaneAtLoadScale"));
-    std::printf("mouse move ratio (largest zoom / load scale): %.2f\n",
-                ratio("BM_MouseMoveAtLargestZoom", "BM_MouseMoveAtLoadScale"));
+    reporter.Ratio("repaint, largest zoom / load scale", "BM_RepaintPaneAtLargestZoom",
+                   "BM_RepaintPaneAtLoadScale", "goal: about 1 or less");
+    reporter.Ratio("mouse move, largest zoom / load scale", "BM_MouseMoveAtLargestZoom",
+                   "BM_MouseMoveAtLoadScale", "goal: about 1 or less");
     std::printf("peak memory: %ld kB at the load scale, %ld kB after the largest zoom\n",
                 peakAtLoadScale, peakAfterZoom);
     benchmark::Shutdown();

@@ -17,35 +17,12 @@
 #include <ostream>
 #include <string>
 
+#include "TestApplication.h"
 #include "Unit1.h"
 #include "platform/Exception.h"
 #include "platform/ScrollPane.h"
 
 namespace stereoaim::testing {
-
-// The one application object of a test program, made on first use and
-// destroyed when the tests end: as a static object it would go after Qt's
-// own statics that it still uses, and crash the program on its way out.
-inline QApplication &TestApplication()
-{
-    class Teardown : public ::testing::Environment {
-    public:
-        explicit Teardown(QApplication *application) : application_(application) {}
-        void TearDown() override { delete application_; }
-
-    private:
-        QApplication *application_;
-    };
-    static QApplication *application = [] {
-        static int argc = 1;
-        static char name[] = "stereoaim-test";
-        static char *argv[] = {name, nullptr};
-        auto *made = new QApplication(argc, argv);
-        ::testing::AddGlobalTestEnvironment(new Teardown(made));
-        return made;
-    }();
-    return *application;
-}
 
 template <class T> T *Control(const QWidget &form, const char *name)
 {

@@ -17,47 +17,25 @@
 
 #include "frames/FrameReader.h"
 #include "frames/SampleStore.h"
+#include "TestApplication.h"
 #include "platform/QtPictureDecoder.h"
 #include "support/BmpBuilder.h"
+#include "support/StoreProbe.h"
 
 namespace stereoaim {
 namespace {
 
 using testing::BmpSpec;
+using testing::ChangedIn;
 using testing::MakeBmp;
+using testing::Mark;
+using testing::Store;
+using testing::Untouched;
 using testing::PatternPixel;
-
-constexpr std::int32_t Untouched = -77;
 
 void EnsureApplication()
 {
-    static int argc = 1;
-    static char name[] = "decode_test";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication application(argc, argv);
-}
-
-SampleStore &Store()
-{
-    static const auto store = std::make_unique<SampleStore>();
-    return *store;
-}
-
-void Mark(std::int32_t width, std::int32_t height)
-{
-    for (std::int32_t x = 0; x < width; ++x)
-        std::fill_n(Store().Column(x), static_cast<std::size_t>(height) * 3, Untouched);
-}
-
-std::size_t ChangedIn(std::int32_t width, std::int32_t height)
-{
-    std::size_t changed = 0;
-    for (std::int32_t x = 0; x < width; ++x) {
-        const std::int32_t *column = Store().Column(x);
-        changed += static_cast<std::size_t>(std::count(
-            column, column + static_cast<std::size_t>(height) * 3, Untouched));
-    }
-    return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3 - changed;
+    TestApplication<QCoreApplication>();
 }
 
 FrameResult Load(const std::vector<std::uint8_t> &bytes, bool withDecoder = true)

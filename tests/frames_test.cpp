@@ -13,46 +13,22 @@
 #include "frames/PictureDecoder.h"
 #include "frames/SampleStore.h"
 #include "support/BmpBuilder.h"
+#include "support/StoreProbe.h"
 
 namespace stereoaim {
 namespace {
 
 using testing::BmpSpec;
 using testing::Cut;
+using testing::ChangedIn;
 using testing::MakeBmp;
+using testing::Mark;
+using testing::Store;
+using testing::Untouched;
 using testing::PatternPixel;
 
 constexpr std::int32_t MaxWidth = 2048;
 constexpr std::int32_t MaxHeight = 1536;
-constexpr std::int32_t Untouched = -77;
-
-// One store for the whole suite: it is 36 MiB and every test marks what it
-// looks at before reading.
-SampleStore &Store()
-{
-    static const auto store = std::make_unique<SampleStore>();
-    return *store;
-}
-
-// Marks the corner x < width, y < height of the store with Untouched.
-void Mark(std::int32_t width, std::int32_t height)
-{
-    for (std::int32_t x = 0; x < width; ++x)
-        std::fill_n(Store().Column(x), static_cast<std::size_t>(height) * 3, Untouched);
-}
-
-// The number of samples in the corner that are no longer Untouched.
-std::size_t ChangedIn(std::int32_t width, std::int32_t height)
-{
-    std::size_t changed = 0;
-    for (std::int32_t x = 0; x < width; ++x) {
-        const std::int32_t *column = Store().Column(x);
-        changed += static_cast<std::size_t>(std::count_if(
-            column, column + static_cast<std::size_t>(height) * 3,
-            [](std::int32_t s) { return s != Untouched; }));
-    }
-    return changed;
-}
 
 FrameResult Read(const std::vector<std::uint8_t> &bytes)
 {

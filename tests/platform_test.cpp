@@ -12,6 +12,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "TestApplication.h"
 #include "platform/Application.h"
 #include "platform/Exception.h"
 #include "platform/MarkerPicture.h"
@@ -24,23 +25,7 @@ namespace {
 // one under test.
 Application &App()
 {
-    class Teardown : public ::testing::Environment {
-    public:
-        explicit Teardown(Application *application) : application_(application) {}
-        void TearDown() override { delete application_; }
-
-    private:
-        Application *application_;
-    };
-    static Application *application = [] {
-        static int argc = 1;
-        static char name[] = "stereoaim";
-        static char *argv[] = {name, nullptr};
-        auto *made = new Application(argc, argv);
-        ::testing::AddGlobalTestEnvironment(new Teardown(made));
-        return made;
-    }();
-    return *application;
+    return TestApplication<Application>();
 }
 
 // Reads and closes the report box once it is shown; the test goes on

@@ -1,5 +1,6 @@
 #include "support/BmpBuilder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -109,11 +110,12 @@ std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> bytes, std::size_t lengt
 
 std::vector<std::uint8_t> PngSignatureFile()
 {
-    std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A,
+    constexpr std::uint8_t head[] = {0x89, 'P',  'N',  'G',  0x0D, 0x0A, 0x1A, 0x0A,
                                      0x00, 0x00, 0x00, 0x0D, 'I',  'H',  'D',  'R',
                                      0x00, 0x00, 0x02, 0x80, 0x00, 0x00, 0x01, 0xE0,
                                      0x08, 0x02, 0x00, 0x00, 0x00};
-    out.resize(64, 0);
+    std::vector<std::uint8_t> out(64, 0);
+    std::copy(std::begin(head), std::end(head), out.begin());
     return out;
 }
 

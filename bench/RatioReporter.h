@@ -1,0 +1,47 @@
+#pragma once
+
+// A console reporter that keeps each benchmark's time, so that a run can
+// print how its benchmarks compare: with --benchmark_repetitions the median
+// stands for a benchmark, otherwise its one run.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            const std::string &name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians_[name] = run.GetAdjustedRealTime();
+            else if (run.run_type == Run::RT_Iteration)
+                times_[name] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // Real time per iteration, 0 for a benchmark that did not run.
+    double Time(const std::string &name) const
+    {
+        if (const auto median = medians_.find(name); median != medians_.end())
+            return median->second;
+        const auto time = times_.find(name);
+        return time != times_.end() ? time->second : 0.0;
+    }
+
+    // Prints Time(a) / Time(b) beside what it means.
+    void Ratio(const char *what, const std::string &a, const std::string &b, const char *goal) const
+    {
+        if (Time(a) > 0 && Time(b) > 0)
+            std::printf("%-44s %.2f  (%s)\n", what, Time(a) / Time(b), goal);
+    }
+
+private:
+    std::map<std::string, double> times_;
+    std::map<std::string, double> medians_;
+};
