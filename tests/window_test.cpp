@@ -153,6 +153,11 @@ TEST_F(WindowTest, WindowSettingsFormulaCaptionsAndCursors)
     EXPECT_EQ(Control<QTabWidget>(*form, "PageControl1")->tabText(0), QStringLiteral("Стереопара"));
     EXPECT_EQ(form->font().pixelSize(), 11);
     EXPECT_EQ(W("Label6")->font().pixelSize(), 11);
+    // The stand-in font keeps the fixed-size caption whole and its line
+    // within the 13-pixel labels.
+    const QFontMetrics metrics(W("Label1")->font());
+    EXPECT_LE(metrics.horizontalAdvance(LabelText("Label1")), W("Label1")->width());
+    EXPECT_LE(metrics.height(), 13);
 
     EXPECT_EQ(LabelText("Label8"), QStringLiteral("Разность = по модулю(Rлевый - Rправый) +"));
     EXPECT_EQ(LabelText("Label7"), QStringLiteral("по модулю(Gлевый - Gправый) +"));
