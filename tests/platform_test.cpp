@@ -5,7 +5,6 @@
 
 #include <QLabel>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 
@@ -47,13 +46,23 @@ void CloseReportWhenShown(ShownReport &report)
     });
 }
 
-// A widget whose mouse press throws, as a handler that fails would.
-class Throwing : public QWidget {
+// An object whose handler of its own event throws, as a handler that fails
+// would.  (Our window's handlers stop their exceptions themselves, since an
+// exception that unwinds through Qt's own mouse handling leaks its state;
+// this is the application's last line.)
+class Throwing : public QObject {
 public:
+    static constexpr QEvent::Type Failing = QEvent::User;
+
     explicit Throwing(std::function<void()> fail) : fail_(std::move(fail)) {}
 
 protected:
-    void mousePressEvent(QMouseEvent *) override { fail_(); }
+    bool event(QEvent *event) override
+    {
+        if (event->type() == Failing)
+            fail_();
+        return QObject::event(event);
+    }
 
 private:
     std::function<void()> fail_;
@@ -90,9 +99,8 @@ TEST(ExceptionReport, ExceptionFromAnEventHandlerIsReportedAndTheLoopGoesOn)
     QStringList reported;
     SetExceptionReportHook([&](const QString &, const QString &message) { reported << message; });
     Throwing widget([] { throw Exception(QStringLiteral("сбой")); });
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    EXPECT_FALSE(QApplication::sendEvent(&widget, &press));
+    QEvent failing(Throwing::Failing);
+    EXPECT_FALSE(QApplication::sendEvent(&widget, &failing));
     // The loop still runs events after the failure.
     bool ran = false;
     QTimer::singleShot(0, &widget, [&ran] { ran = true; });
