@@ -23,7 +23,7 @@ namespace {
 using namespace stereoaim;
 
 struct Fixture {
-    testing::TempFile file{testing::MakeBmp(testing::BmpSpec{.width = 2048, .height = 1536})};
+    testing::TempFile file{testing::MakeBmp(testing::BmpLayout{.width = 2048, .height = 1536})};
     SampleStore store;
 };
 

@@ -44,7 +44,7 @@ std::vector<std::uint8_t> PngOf(const std::vector<std::uint8_t> &bmp)
 
 struct Fixture {
     std::vector<std::uint8_t> bmp =
-        testing::MakeBmp(testing::BmpSpec{.width = 2048, .height = 1536});
+        testing::MakeBmp(testing::BmpLayout{.width = 2048, .height = 1536});
     testing::TempFile bmpFile{bmp};
     testing::TempFile pngFile{PngOf(bmp), ".png"};
     SampleStore store;

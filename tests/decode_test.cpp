@@ -25,7 +25,7 @@
 namespace stereoaim {
 namespace {
 
-using testing::BmpSpec;
+using testing::BmpLayout;
 using testing::ChangedIn;
 using testing::MakeBmp;
 using testing::Mark;
@@ -328,9 +328,9 @@ struct Seed {
 std::vector<Seed> MutationSeeds()
 {
     return {
-        {"rgb24", MakeBmp(BmpSpec{.width = 7, .height = 5})},
-        {"rgb24v5", MakeBmp(BmpSpec{.width = 5, .height = 3, .infoHeaderSize = 124})},
-        {"rgb32", MakeBmp(BmpSpec{.width = 5, .height = 3, .bitsPerPixel = 32})},
+        {"rgb24", MakeBmp(BmpLayout{.width = 7, .height = 5})},
+        {"rgb24v5", MakeBmp(BmpLayout{.width = 5, .height = 3, .infoHeaderSize = 124})},
+        {"rgb32", MakeBmp(BmpLayout{.width = 5, .height = 3, .bitsPerPixel = 32})},
         {"pal4rle", testing::ReadFileBytes(SuitePath("g/pal4rle.bmp"))},
         {"pal8os2", testing::ReadFileBytes(SuitePath("g/pal8os2.bmp"))},
     };
@@ -351,7 +351,7 @@ TEST(Mutations, CutFramesReadByTheRuleKeepTheirBytes)
 {
     // For a 24-bit frame every cut inside the pixel data loads, and the
     // samples up to the cut are the file's bytes.
-    const std::vector<std::uint8_t> whole = MakeBmp(BmpSpec{.width = 7, .height = 5});
+    const std::vector<std::uint8_t> whole = MakeBmp(BmpLayout{.width = 7, .height = 5});
     for (std::size_t length = 54; length <= whole.size(); ++length) {
         const std::vector<std::uint8_t> cut = testing::Cut(whole, length);
         const FrameResult result = Load(cut);
@@ -405,16 +405,16 @@ TEST(OtherFormats, GiveTheSamplesOfThePlainBitmap)
 {
     EnsureApplication();
     constexpr std::int32_t W = 37, H = 21;
-    ASSERT_TRUE(Load(MakeBmp(BmpSpec{.width = W, .height = H})).Loaded());
+    ASSERT_TRUE(Load(MakeBmp(BmpLayout{.width = W, .height = H})).Loaded());
     const std::vector<std::int32_t> plain = Samples(W, H);
     const QImage image = PatternImage(W, H);
     const Seed others[] = {
         {"png", Encode(image, "PNG")},
         {"ppm", Encode(image, "PPM")},
         {"bmp written by Qt", Encode(image, "BMP")},
-        {"top-down", MakeBmp(BmpSpec{.width = W, .height = H, .topDown = true})},
-        {"32-bit", MakeBmp(BmpSpec{.width = W, .height = H, .bitsPerPixel = 32})},
-        {"V5", MakeBmp(BmpSpec{.width = W, .height = H, .infoHeaderSize = 124})},
+        {"top-down", MakeBmp(BmpLayout{.width = W, .height = H, .topDown = true})},
+        {"32-bit", MakeBmp(BmpLayout{.width = W, .height = H, .bitsPerPixel = 32})},
+        {"V5", MakeBmp(BmpLayout{.width = W, .height = H, .infoHeaderSize = 124})},
     };
     for (const Seed &other : others) {
         Mark(W + 1, H + 1);

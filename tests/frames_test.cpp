@@ -18,7 +18,7 @@
 namespace stereoaim {
 namespace {
 
-using testing::BmpSpec;
+using testing::BmpLayout;
 using testing::Cut;
 using testing::ChangedIn;
 using testing::MakeBmp;
@@ -125,13 +125,13 @@ INSTANTIATE_TEST_SUITE_P(Table, FrameSizes,
 TEST_P(FrameSizes, ReadsEverySampleAndNothingElse)
 {
     const auto [width, height] = GetParam();
-    BmpSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.padByte = 0xEE;
+    BmpLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.padByte = 0xEE;
     Mark(std::min(width + 1, SampleStore::Width), std::min(height + 1, SampleStore::Height));
 
-    const FrameResult result = Read(MakeBmp(spec));
+    const FrameResult result = Read(MakeBmp(layout));
 
     ASSERT_TRUE(result.Loaded()) << FaultText(result);
     EXPECT_EQ(result.width, width);
@@ -143,23 +143,23 @@ TEST_P(FrameSizes, ReadsEverySampleAndNothingElse)
 TEST(FrameReader, ThreeAndFourPixelRowsTakeTwelveBytes)
 {
     for (const std::int32_t width : {3, 4}) {
-        BmpSpec spec;
-        spec.width = width;
-        spec.height = 2;
-        EXPECT_EQ(MakeBmp(spec).size(), 54u + 2 * 12) << width;
+        BmpLayout layout;
+        layout.width = width;
+        layout.height = 2;
+        EXPECT_EQ(MakeBmp(layout).size(), 54u + 2 * 12) << width;
     }
 }
 
 TEST(FrameReader, ASmallerFrameLeavesTheRestOfTheStore)
 {
-    BmpSpec large;
+    BmpLayout large;
     large.width = 9;
     large.height = 8;
     large.pixel = [](std::int32_t, std::int32_t) { return testing::Bgr{200, 201, 202}; };
     Mark(10, 9);
     ASSERT_TRUE(Read(MakeBmp(large)).Loaded());
 
-    BmpSpec small;
+    BmpLayout small;
     small.width = 3;
     small.height = 2;
     ASSERT_TRUE(Read(MakeBmp(small)).Loaded());
@@ -206,11 +206,11 @@ TEST_P(Refusals, LeaveTheStoreAlone)
     const RefusalCase &c = GetParam();
     // Headers alone: the reader must refuse before it reads any pixel, and
     // must not write -1 for the pixels that are missing.
-    BmpSpec spec;
-    spec.width = c.width;
-    spec.height = c.height;
+    BmpLayout layout;
+    layout.width = c.width;
+    layout.height = c.height;
     std::vector<std::uint8_t> header =
-        Cut(MakeBmp(BmpSpec{.width = 1, .height = 1}), 54);
+        Cut(MakeBmp(BmpLayout{.width = 1, .height = 1}), 54);
     for (std::size_t i = 0; i < 4; ++i) {
         header[18 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(c.width) >> (8 * i));
         header[22 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(c.height) >> (8 * i));
@@ -229,30 +229,30 @@ TEST_P(Refusals, LeaveTheStoreAlone)
 
 TEST(FrameReader, AWholeFrameTooHighLeavesTheStoreAlone)
 {
-    BmpSpec spec;
-    spec.width = 2048;
-    spec.height = 1537;
+    BmpLayout layout;
+    layout.width = 2048;
+    layout.height = 1537;
     Mark(2048, 1536);
-    const FrameResult result = Read(MakeBmp(spec));
+    const FrameResult result = Read(MakeBmp(layout));
     EXPECT_EQ(result.fault, FrameFault::TooHigh);
     EXPECT_EQ(ChangedIn(2048, 1536), 0u);
 }
 
 TEST(FrameReader, SmallerLimitsAreHonouredAndLargerOnesCapped)
 {
-    BmpSpec spec;
-    spec.width = 10;
-    spec.height = 10;
-    const std::vector<std::uint8_t> bytes = MakeBmp(spec);
+    BmpLayout layout;
+    layout.width = 10;
+    layout.height = 10;
+    const std::vector<std::uint8_t> bytes = MakeBmp(layout);
     MemoryByteSource narrow(bytes);
     EXPECT_EQ(ReadFrame(narrow, Store(), 9, 10).fault, FrameFault::TooWide);
     MemoryByteSource low(bytes);
     EXPECT_EQ(ReadFrame(low, Store(), 10, 9).fault, FrameFault::TooHigh);
 
     // Limits above the store's shape cannot let a frame outside it.
-    spec.width = 2049;
-    spec.height = 1;
-    const std::vector<std::uint8_t> wide = MakeBmp(spec);
+    layout.width = 2049;
+    layout.height = 1;
+    const std::vector<std::uint8_t> wide = MakeBmp(layout);
     MemoryByteSource source(wide);
     EXPECT_EQ(ReadFrame(source, Store(), 100000, 100000).fault, FrameFault::TooWide);
 }
@@ -262,10 +262,10 @@ TEST(FrameReader, SmallerLimitsAreHonouredAndLargerOnesCapped)
 // padding: cuts at a row start, inside a pixel, inside the padding.
 TEST(FrameReader, CutOffPixelDataReadsAsMinusOne)
 {
-    BmpSpec spec;
-    spec.width = 5;
-    spec.height = 3;
-    const std::vector<std::uint8_t> whole = MakeBmp(spec);
+    BmpLayout layout;
+    layout.width = 5;
+    layout.height = 3;
+    const std::vector<std::uint8_t> whole = MakeBmp(layout);
     struct CutCase {
         std::size_t length;   // bytes kept
         std::size_t samples;  // samples that still come from the file
@@ -292,10 +292,10 @@ TEST(FrameReader, CutOffPixelDataReadsAsMinusOne)
 // loads with every sample -1.
 TEST(FrameReader, CutHeader)
 {
-    BmpSpec spec;
-    spec.width = 3;
-    spec.height = 2;
-    const std::vector<std::uint8_t> whole = MakeBmp(spec);
+    BmpLayout layout;
+    layout.width = 3;
+    layout.height = 2;
+    const std::vector<std::uint8_t> whole = MakeBmp(layout);
     for (std::size_t length = 0; length < 54; ++length) {
         SCOPED_TRACE("kept " + std::to_string(length) + " bytes");
         Mark(4, 3);
@@ -355,14 +355,14 @@ TEST_P(PixelOffsets, AreHonouredInsideTheFileOnly)
     // The bytes from 54 on are the pattern as a frame of its own would hold
     // it when the offset is ignored; the bytes at the offset are the pattern
     // when it is honoured.  The two differ, so the test tells which was read.
-    BmpSpec spec;
-    spec.width = 6;
-    spec.height = 4;
-    spec.infoHeaderSize = c.infoHeaderSize;
-    spec.gap = c.gap;
-    spec.recordedOffset = c.recordedOffset;
-    const std::vector<std::uint8_t> bytes = MakeBmp(spec);
-    ASSERT_EQ(PixelDataOffset(spec), c.dataAt);
+    BmpLayout layout;
+    layout.width = 6;
+    layout.height = 4;
+    layout.infoHeaderSize = c.infoHeaderSize;
+    layout.gap = c.gap;
+    layout.recordedOffset = c.recordedOffset;
+    const std::vector<std::uint8_t> bytes = MakeBmp(layout);
+    ASSERT_EQ(PixelDataOffset(layout), c.dataAt);
     Mark(7, 5);
     const FrameResult result = Read(bytes);
     ASSERT_TRUE(result.Loaded()) << FaultText(result);
@@ -372,10 +372,10 @@ TEST_P(PixelOffsets, AreHonouredInsideTheFileOnly)
 
 TEST(FrameReader, OffsetAtTheVeryEndOfTheFileIsIgnored)
 {
-    BmpSpec spec;
-    spec.width = 2;
-    spec.height = 2;
-    std::vector<std::uint8_t> bytes = MakeBmp(spec);
+    BmpLayout layout;
+    layout.width = 2;
+    layout.height = 2;
+    std::vector<std::uint8_t> bytes = MakeBmp(layout);
     bytes[10] = static_cast<std::uint8_t>(bytes.size()); // 70: no byte there
     Mark(3, 3);
     ASSERT_TRUE(Read(bytes).Loaded());
@@ -384,11 +384,11 @@ TEST(FrameReader, OffsetAtTheVeryEndOfTheFileIsIgnored)
 
 TEST(FrameReader, DataCutAfterAnOffsetReadsAsMinusOne)
 {
-    BmpSpec spec;
-    spec.width = 2;
-    spec.height = 2;
-    spec.infoHeaderSize = 124;
-    const std::vector<std::uint8_t> bytes = Cut(MakeBmp(spec), 138 + 4);
+    BmpLayout layout;
+    layout.width = 2;
+    layout.height = 2;
+    layout.infoHeaderSize = 124;
+    const std::vector<std::uint8_t> bytes = Cut(MakeBmp(layout), 138 + 4);
     Mark(3, 3);
     const FrameResult result = Read(bytes);
     ASSERT_TRUE(result.Loaded());
@@ -398,10 +398,10 @@ TEST(FrameReader, DataCutAfterAnOffsetReadsAsMinusOne)
 
 TEST(FrameReader, OffsetCountsOnlyInABitmap)
 {
-    BmpSpec spec;
-    spec.width = 2;
-    spec.height = 2;
-    std::vector<std::uint8_t> bytes = MakeBmp(spec);
+    BmpLayout layout;
+    layout.width = 2;
+    layout.height = 2;
+    std::vector<std::uint8_t> bytes = MakeBmp(layout);
     bytes[0] = 'X';
     bytes[10] = 60; // inside the file, but the file does not say it is a bitmap
     Mark(3, 3);
@@ -419,7 +419,7 @@ struct FormatCase {
 std::vector<std::uint8_t> WithHead(std::vector<std::uint8_t> head)
 {
     // The rest is a valid 2 x 2 frame, so only the head can cause a refusal.
-    std::vector<std::uint8_t> bytes = MakeBmp(BmpSpec{.width = 2, .height = 2});
+    std::vector<std::uint8_t> bytes = MakeBmp(BmpLayout{.width = 2, .height = 2});
     std::copy(head.begin(), head.end(), bytes.begin());
     return bytes;
 }
@@ -427,13 +427,13 @@ std::vector<std::uint8_t> WithHead(std::vector<std::uint8_t> head)
 std::vector<std::uint8_t> BitmapWith(std::uint16_t bits, std::uint32_t compression,
                                      std::uint32_t info = 40)
 {
-    BmpSpec spec;
-    spec.width = 2;
-    spec.height = 2;
-    spec.bitsPerPixel = bits == 24 ? 24 : 32;
-    spec.compression = compression;
-    spec.infoHeaderSize = info;
-    std::vector<std::uint8_t> bytes = MakeBmp(spec);
+    BmpLayout layout;
+    layout.width = 2;
+    layout.height = 2;
+    layout.bitsPerPixel = bits == 24 ? 24 : 32;
+    layout.compression = compression;
+    layout.infoHeaderSize = info;
+    std::vector<std::uint8_t> bytes = MakeBmp(layout);
     if (info != 12) {
         bytes[28] = static_cast<std::uint8_t>(bits);
         bytes[29] = static_cast<std::uint8_t>(bits >> 8);
@@ -488,10 +488,10 @@ TEST_P(Formats, AreToldByTheirFirstBytes)
 
 TEST(FrameReader, ReadErrorLeavesTheStoreAlone)
 {
-    BmpSpec spec;
-    spec.width = 300;
-    spec.height = 200;
-    const std::vector<std::uint8_t> bytes = MakeBmp(spec);
+    BmpLayout layout;
+    layout.width = 300;
+    layout.height = 200;
+    const std::vector<std::uint8_t> bytes = MakeBmp(layout);
     for (const std::size_t failAt : {std::size_t{0}, std::size_t{20}, std::size_t{54},
                                      bytes.size() / 2, bytes.size() - 1}) {
         SCOPED_TRACE("failing after " + std::to_string(failAt) + " bytes");
@@ -507,11 +507,11 @@ TEST(FrameReader, ReadErrorLeavesTheStoreAlone)
 
 TEST(FrameFile, ReadsLikeMemory)
 {
-    BmpSpec spec;
-    spec.width = 123;
-    spec.height = 45;
-    spec.infoHeaderSize = 124;
-    const testing::TempFile file(MakeBmp(spec));
+    BmpLayout layout;
+    layout.width = 123;
+    layout.height = 45;
+    layout.infoHeaderSize = 124;
+    const testing::TempFile file(MakeBmp(layout));
     Mark(124, 46);
     const FrameResult result = ReadFrameFile(file.Path(), Store(), MaxWidth, MaxHeight);
     ASSERT_TRUE(result.Loaded()) << FaultText(result);
@@ -674,10 +674,10 @@ TEST(Decoded, OnlyFilesTheRuleDoesNotDescribeGoToTheDecoder)
 {
     FakeDecoder decoder;
     decoder.answer = {1, 1, {9, 9, 9}};
-    EXPECT_TRUE(ReadWith(MakeBmp(BmpSpec{.width = 2, .height = 2}), decoder).Loaded());
+    EXPECT_TRUE(ReadWith(MakeBmp(BmpLayout{.width = 2, .height = 2}), decoder).Loaded());
     EXPECT_TRUE(ReadWith(WithHead({'X', 'Y'}), decoder).Loaded());
     EXPECT_EQ(decoder.calls, 0);
-    EXPECT_TRUE(ReadWith(MakeBmp(BmpSpec{.width = 2, .height = 2, .topDown = true}), decoder).Loaded());
+    EXPECT_TRUE(ReadWith(MakeBmp(BmpLayout{.width = 2, .height = 2, .topDown = true}), decoder).Loaded());
     EXPECT_TRUE(ReadWith(BitmapWith(32, 0), decoder).Loaded());
     EXPECT_EQ(decoder.calls, 2);
 }
@@ -685,7 +685,7 @@ TEST(Decoded, OnlyFilesTheRuleDoesNotDescribeGoToTheDecoder)
 // What decoders are known to let through is refused before they see it.
 TEST(Decoded, DamageIsCaughtBeforeTheDecoder)
 {
-    std::vector<std::uint8_t> rle = MakeBmp(BmpSpec{.width = 2, .height = 2});
+    std::vector<std::uint8_t> rle = MakeBmp(BmpLayout{.width = 2, .height = 2});
     rle.resize(54 + 8);
     rle[28] = 8;
     rle[30] = 1;                              // 8-bit run lengths
@@ -733,8 +733,8 @@ TEST(Decoded, DamageIsCaughtBeforeTheDecoder)
 // Qt's decoder runs over the same cuts and bytes in decode_test.
 TEST(Damage, NoCutOrHeaderByteLeadsOutsideTheStore)
 {
-    const std::vector<std::uint8_t> seeds[] = {MakeBmp(BmpSpec{.width = 7, .height = 5}),
-                                               MakeBmp(BmpSpec{.width = 3, .height = 2, .infoHeaderSize = 124})};
+    const std::vector<std::uint8_t> seeds[] = {MakeBmp(BmpLayout{.width = 7, .height = 5}),
+                                               MakeBmp(BmpLayout{.width = 3, .height = 2, .infoHeaderSize = 124})};
     FakeDecoder decoder;
     decoder.answer = {1, 1, {9, 9, 9}};
     for (const std::vector<std::uint8_t> &seed : seeds) {

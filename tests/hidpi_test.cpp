@@ -30,9 +30,9 @@ protected:
         ASSERT_EQ(form->devicePixelRatio(), 2.0) << "QT_SCALE_FACTOR was set too late";
     }
 
-    void Load(const char *button, const BmpSpec &spec)
+    void Load(const char *button, const BmpLayout &layout)
     {
-        TempFile file(MakeBmp(spec));
+        TempFile file(MakeBmp(layout));
         LoadThroughDialog(*form, button, file.Path());
     }
 

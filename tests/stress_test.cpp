@@ -40,8 +40,8 @@ TEST(Stress, ThousandLoadsOfGoodAndBadFilesKeepMemoryFlat)
     TForm1 form;
     ReportCatcher reports;
 
-    const BmpSpec big{.width = 2048, .height = 1536};
-    const BmpSpec small{.width = 33, .height = 17};
+    const BmpLayout big{.width = 2048, .height = 1536};
+    const BmpLayout small{.width = 33, .height = 17};
     std::vector<StressFile> files;
     files.push_back({MakeBmp(big), ".bmp", true, false});
     files.push_back({MakeBmp(small), ".bmp", true, false});

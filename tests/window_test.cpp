@@ -38,9 +38,9 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }
 
-    void Load(const char *button, const BmpSpec &spec)
+    void Load(const char *button, const BmpLayout &layout)
     {
-        TempFile file(MakeBmp(spec));
+        TempFile file(MakeBmp(layout));
         LoadThroughDialog(*form, button, file.Path());
     }
 
@@ -293,10 +293,10 @@ TEST_F(WindowTest, OversizedFramesAreRefusedSilentlyAndChangeNothingElse)
     Load("Button1", {.width = 8, .height = 6});
     const QImage before = Control<FramePicture>(*form, "Image1")->Image();
     ReportCatcher reports;
-    for (const BmpSpec &spec : {BmpSpec{.width = 2049, .height = 10},
-                                BmpSpec{.width = 2048, .height = 1537}}) {
-        SCOPED_TRACE(spec.width);
-        Load("Button1", spec);
+    for (const BmpLayout &layout : {BmpLayout{.width = 2049, .height = 10},
+                                BmpLayout{.width = 2048, .height = 1537}}) {
+        SCOPED_TRACE(layout.width);
+        Load("Button1", layout);
         EXPECT_EQ(form->CurrentFrameWidth(), 8) << "an accepted width alone changes nothing";
         EXPECT_EQ(form->CurrentFrameHeight(), 6);
         EXPECT_EQ(LabelText("Label17"), QStringLiteral("8 >< 6"));
@@ -357,9 +357,9 @@ TEST_F(WindowTest, CancelledDialogChangesNothing)
 
 TEST_F(WindowTest, CutOffFileLoadsWithMissingSamplesShownInOneColour)
 {
-    const BmpSpec spec{.width = 4, .height = 4};
+    const BmpLayout layout{.width = 4, .height = 4};
     // Two whole rows and one pixel of the third.
-    const auto bytes = Cut(MakeBmp(spec), PixelDataOffset(spec) + 2 * RowStride(4) + 3);
+    const auto bytes = Cut(MakeBmp(layout), PixelDataOffset(layout) + 2 * RowStride(4) + 3);
     TempFile file(bytes);
     LoadThroughDialog(*form, "Button1", file.Path());
     const SampleStore &store = form->Samples(1);
@@ -374,21 +374,21 @@ TEST_F(WindowTest, CutOffFileLoadsWithMissingSamplesShownInOneColour)
 
 TEST_F(WindowTest, BitmapWithV5HeaderIsReadFromItsPixelOffset)
 {
-    const BmpSpec spec{.width = 5, .height = 3, .infoHeaderSize = 124};
-    Load("Button1", spec);
+    const BmpLayout layout{.width = 5, .height = 3, .infoHeaderSize = 124};
+    Load("Button1", layout);
     EXPECT_EQ(LabelText("Label17"), QStringLiteral("5 >< 3"));
     for (std::int32_t x = 0; x < 5; ++x)
         EXPECT_EQ(form->Samples(1).At(x, 2, 1), PatternPixel(x, 2).green);
 }
 
 // The same pixels as a PNG file: Qt writes it, our reader decodes it.
-std::vector<std::uint8_t> PngOf(const BmpSpec &spec)
+std::vector<std::uint8_t> PngOf(const BmpLayout &layout)
 {
-    QImage image(spec.width, spec.height, QImage::Format_RGB32);
-    for (std::int32_t y = 0; y < spec.height; ++y)
-        for (std::int32_t x = 0; x < spec.width; ++x) {
-            const Bgr colour = spec.pixel(x, y);
-            image.setPixel(x, spec.height - 1 - y, qRgb(colour.red, colour.green, colour.blue));
+    QImage image(layout.width, layout.height, QImage::Format_RGB32);
+    for (std::int32_t y = 0; y < layout.height; ++y)
+        for (std::int32_t x = 0; x < layout.width; ++x) {
+            const Bgr colour = layout.pixel(x, y);
+            image.setPixel(x, layout.height - 1 - y, qRgb(colour.red, colour.green, colour.blue));
         }
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -400,8 +400,8 @@ std::vector<std::uint8_t> PngOf(const BmpSpec &spec)
 TEST_F(WindowTest, OtherFileFormatsGiveTheTableOfTheir24BitConversions)
 {
     Show();
-    const BmpSpec left{.width = 64, .height = 48};
-    BmpSpec right = left;
+    const BmpLayout left{.width = 64, .height = 48};
+    BmpLayout right = left;
     right.pixel = [](std::int32_t x, std::int32_t y) { return PatternPixel(x + 2, y); };
     const auto table = [&](const std::vector<std::uint8_t> &leftBytes,
                            const std::vector<std::uint8_t> &rightBytes, const char *suffix) {
@@ -417,13 +417,13 @@ TEST_F(WindowTest, OtherFileFormatsGiveTheTableOfTheir24BitConversions)
     ASSERT_FALSE(expected.contains(QStringLiteral("768"))) << "every cell inside the frame";
 
     EXPECT_EQ(table(PngOf(left), PngOf(right), ".png"), expected) << "PNG";
-    const auto with = [](BmpSpec spec, auto change) {
-        change(spec);
-        return MakeBmp(spec);
+    const auto with = [](BmpLayout layout, auto change) {
+        change(layout);
+        return MakeBmp(layout);
     };
-    const auto v5 = [](BmpSpec &spec) { spec.infoHeaderSize = 124; };
-    const auto rgb32 = [](BmpSpec &spec) { spec.bitsPerPixel = 32; };
-    const auto topDown = [](BmpSpec &spec) { spec.topDown = true; };
+    const auto v5 = [](BmpLayout &layout) { layout.infoHeaderSize = 124; };
+    const auto rgb32 = [](BmpLayout &layout) { layout.bitsPerPixel = 32; };
+    const auto topDown = [](BmpLayout &layout) { layout.topDown = true; };
     EXPECT_EQ(table(with(left, v5), with(right, v5), ".bmp"), expected) << "V5 header";
     EXPECT_EQ(table(with(left, rgb32), with(right, rgb32), ".bmp"), expected) << "32 bits";
     EXPECT_EQ(table(with(left, topDown), with(right, topDown), ".bmp"), expected) << "top-down";

@@ -42,19 +42,19 @@ std::size_t RowStride(std::int32_t width, std::uint16_t bitsPerPixel)
     return (bits + 31) / 32 * 4;
 }
 
-std::size_t PixelDataOffset(const BmpSpec &spec)
+std::size_t PixelDataOffset(const BmpLayout &layout)
 {
-    return 14 + spec.infoHeaderSize + spec.gap;
+    return 14 + layout.infoHeaderSize + layout.gap;
 }
 
-std::vector<std::uint8_t> MakeBmp(const BmpSpec &spec)
+std::vector<std::uint8_t> MakeBmp(const BmpLayout &layout)
 {
-    if (spec.bitsPerPixel != 24 && spec.bitsPerPixel != 32)
+    if (layout.bitsPerPixel != 24 && layout.bitsPerPixel != 32)
         throw std::invalid_argument("MakeBmp writes 24 and 32 bits per pixel only");
-    const std::int32_t width = Magnitude(spec.width);
-    const std::int32_t rows = Magnitude(spec.height);
-    const std::size_t stride = RowStride(width, spec.bitsPerPixel);
-    const std::size_t offset = PixelDataOffset(spec);
+    const std::int32_t width = Magnitude(layout.width);
+    const std::int32_t rows = Magnitude(layout.height);
+    const std::size_t stride = RowStride(width, layout.bitsPerPixel);
+    const std::size_t offset = PixelDataOffset(layout);
     const std::size_t size = offset + stride * static_cast<std::size_t>(rows);
     std::vector<std::uint8_t> out(size, 0);
 
@@ -62,33 +62,33 @@ std::vector<std::uint8_t> MakeBmp(const BmpSpec &spec)
     out[1] = 'M';
     Put32(out, 2, static_cast<std::uint32_t>(size));
     Put32(out, 10,
-          spec.recordedOffset >= 0 ? static_cast<std::uint32_t>(spec.recordedOffset)
+          layout.recordedOffset >= 0 ? static_cast<std::uint32_t>(layout.recordedOffset)
                                    : static_cast<std::uint32_t>(offset));
-    Put32(out, 14, spec.infoHeaderSize);
-    const std::int32_t storedHeight = spec.topDown ? -rows : spec.height;
-    if (spec.infoHeaderSize == 12) {
-        Put16(out, 18, static_cast<std::uint32_t>(spec.width));
+    Put32(out, 14, layout.infoHeaderSize);
+    const std::int32_t storedHeight = layout.topDown ? -rows : layout.height;
+    if (layout.infoHeaderSize == 12) {
+        Put16(out, 18, static_cast<std::uint32_t>(layout.width));
         Put16(out, 20, static_cast<std::uint32_t>(storedHeight));
         Put16(out, 22, 1);
-        Put16(out, 24, spec.bitsPerPixel);
+        Put16(out, 24, layout.bitsPerPixel);
     } else {
-        Put32(out, 18, static_cast<std::uint32_t>(spec.width));
+        Put32(out, 18, static_cast<std::uint32_t>(layout.width));
         Put32(out, 22, static_cast<std::uint32_t>(storedHeight));
         Put16(out, 26, 1);
-        Put16(out, 28, spec.bitsPerPixel);
-        Put32(out, 30, spec.compression);
+        Put16(out, 28, layout.bitsPerPixel);
+        Put32(out, 30, layout.compression);
         Put32(out, 34, static_cast<std::uint32_t>(stride * static_cast<std::size_t>(rows)));
         Put32(out, 38, 2835); // 72 dpi
         Put32(out, 42, 2835);
     }
 
-    const std::size_t pixelBytes = spec.bitsPerPixel / 8;
+    const std::size_t pixelBytes = layout.bitsPerPixel / 8;
     for (std::int32_t fileRow = 0; fileRow < rows; ++fileRow) {
-        const std::int32_t y = spec.topDown ? rows - 1 - fileRow : fileRow;
+        const std::int32_t y = layout.topDown ? rows - 1 - fileRow : fileRow;
         std::size_t at = offset + static_cast<std::size_t>(fileRow) * stride;
         const std::size_t rowEnd = at + stride;
         for (std::int32_t x = 0; x < width; ++x, at += pixelBytes) {
-            const Bgr colour = spec.pixel(x, y);
+            const Bgr colour = layout.pixel(x, y);
             out[at] = colour.blue;
             out[at + 1] = colour.green;
             out[at + 2] = colour.red;
@@ -96,7 +96,7 @@ std::vector<std::uint8_t> MakeBmp(const BmpSpec &spec)
                 out[at + 3] = 255;
         }
         for (; at < rowEnd; ++at)
-            out[at] = spec.padByte;
+            out[at] = layout.padByte;
     }
     return out;
 }

@@ -2,14 +2,14 @@
 
 // Bitmap files built in memory for tests, and temporary files to hold them.
 //
-//   BmpSpec spec;                       // 24-bit, 40-byte header, data at 54
-//   spec.width = 3; spec.height = 2;
-//   std::vector<std::uint8_t> bytes = MakeBmp(spec);
+//   BmpLayout layout;                       // 24-bit, 40-byte header, data at 54
+//   layout.width = 3; layout.height = 2;
+//   std::vector<std::uint8_t> bytes = MakeBmp(layout);
 //   TempFile file(bytes);               // removed when `file` goes
 //   LoadSomething(file.Path());
 //
 // Pixel (x, y), with y counted from the bottom row, has the colour that
-// spec.pixel gives; by default PatternPixel, whose channels differ from each
+// layout.pixel gives; by default PatternPixel, whose channels differ from each
 // other and from those of the neighbouring pixels, so that a sample taken
 // from the wrong place, channel or row shows.
 
@@ -32,7 +32,7 @@ struct Bgr {
 // The default colour of pixel (x, y), y from the bottom.
 Bgr PatternPixel(std::int32_t x, std::int32_t y);
 
-struct BmpSpec {
+struct BmpLayout {
     std::int32_t width = 4;
     std::int32_t height = 3;
     // 24 or 32 (32 writes blue, green, red, 255 per pixel).
@@ -55,10 +55,10 @@ struct BmpSpec {
 };
 
 // The whole file: 14-byte file header, information header, gap, pixel data.
-std::vector<std::uint8_t> MakeBmp(const BmpSpec &spec);
+std::vector<std::uint8_t> MakeBmp(const BmpLayout &layout);
 
-// Where the pixel data of MakeBmp(spec) starts.
-std::size_t PixelDataOffset(const BmpSpec &spec);
+// Where the pixel data of MakeBmp(layout) starts.
+std::size_t PixelDataOffset(const BmpLayout &layout);
 
 // Bytes of one stored row of pixels, padding included.
 std::size_t RowStride(std::int32_t width, std::uint16_t bitsPerPixel = 24);
