@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 
@@ -14,6 +15,7 @@
 #include "TestApplication.h"
 #include "platform/Application.h"
 #include "platform/Exception.h"
+#include "platform/FramePicture.h"
 #include "platform/MarkerPicture.h"
 #include "platform/TabStopLabel.h"
 
@@ -146,6 +148,55 @@ TEST(MarkerPicture, ColourOfTheBottomLeftPixelIsSeeThrough)
     EXPECT_EQ(shown.pixel(0, 2), qRgb(192, 220, 192));
     EXPECT_EQ(shown.pixel(1, 1), qRgb(2, 2, 2)) << "near-black is drawn";
     EXPECT_EQ(shown.pixel(2, 0), qRgb(255, 255, 255));
+}
+
+TEST(FramePicture, ClickIsALeftPressAndReleaseOverThePicture)
+{
+    App();
+    struct Case {
+        const char *what;
+        Qt::MouseButton button;
+        QPointF release;
+        int clicks;
+    };
+    const Case cases[] = {
+        {"released over it", Qt::LeftButton, {7, 3}, 1},
+        {"released outside", Qt::LeftButton, {-2, 3}, 0},
+        {"released past the right edge", Qt::LeftButton, {10, 3}, 0},
+        {"right button", Qt::RightButton, {7, 3}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FramePicture picture;
+        picture.resize(10, 10);
+        int clicks = 0;
+        QObject::connect(&picture, &FramePicture::Clicked, [&clicks] { ++clicks; });
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), c.button,
+                          c.button, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, c.release, c.release, c.button,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&picture, &press);
+        QApplication::sendEvent(&picture, &release);
+        EXPECT_EQ(clicks, c.clicks);
+    }
+}
+
+TEST(FramePicture, MovesReportPicturePixelsOutsideItToo)
+{
+    App();
+    FramePicture picture;
+    picture.resize(10, 10);
+    QPoint reported;
+    QObject::connect(&picture, &FramePicture::MouseMoved,
+                     [&reported](int x, int y) { reported = {x, y}; });
+    // Held-button moves past the edges arrive as they are; a fractional
+    // position belongs to the pixel whose square holds it.
+    for (const auto &[at, pixel] : {std::pair{QPointF(-1, 12), QPoint(-1, 12)},
+                                    {QPointF(3.5, -0.5), QPoint(3, -1)}}) {
+        QMouseEvent move(QEvent::MouseMove, at, at, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&picture, &move);
+        EXPECT_EQ(reported, pixel);
+    }
 }
 
 TEST(TabStopLabel, TabsAdvanceToStopsEightAverageWidthsApart)

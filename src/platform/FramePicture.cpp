@@ -119,7 +119,8 @@ void FramePicture::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    const bool click = leftPressed_ && QRectF(rect()).contains(event->position());
+    const QPoint pixel(PicturePixel(event->position().x()), PicturePixel(event->position().y()));
+    const bool click = leftPressed_ && rect().contains(pixel);
     leftPressed_ = false;
     if (click)
         emit Clicked();
