@@ -9,6 +9,9 @@ packages=(
   fonts-dejavu-core fonts-liberation2
   xvfb xauth xdotool imagemagick
   clang-14 libclang-rt-14-dev valgrind desktop-file-utils
+  libboost-dev libturbojpeg0-dev qt6-translations-l10n
+  g++-aarch64-linux-gnu qemu-user-static
+  lintian appstream
 )
 
 missing=()
