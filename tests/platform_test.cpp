@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <new>
 #include <stdexcept>
 
 #include "TestApplication.h"
@@ -81,7 +82,12 @@ TEST(ExceptionReport, ShowsTheMessageUnderTheApplicationTitle)
     const Case cases[] = {
         {"ours", std::make_exception_ptr(Exception(QStringLiteral("Файл «a.bmp» не загружен."))),
          QStringLiteral("Файл «a.bmp» не загружен.")},
-        {"another kind", std::make_exception_ptr(std::runtime_error("internal detail")), QString()},
+        {"allocation failure", std::make_exception_ptr(std::bad_alloc()),
+         QStringLiteral("Недостаточно памяти")},
+        {"another standard kind", std::make_exception_ptr(std::runtime_error("internal detail")),
+         QStringLiteral("Действие не выполнено из-за внутренней ошибки: internal detail.")},
+        {"standard, without a text", std::make_exception_ptr(std::runtime_error("")),
+         QStringLiteral("Действие не выполнено из-за внутренней ошибки.")},
         {"not even std", std::make_exception_ptr(42), QString()},
     };
     for (const Case &c : cases) {
@@ -119,10 +125,15 @@ TEST(ExceptionReport, RunReportingStopsEveryExceptionAtTheHandler)
     SetExceptionReportHook([&](const QString &, const QString &message) { reported << message; });
     RunReporting([] { throw Exception(QStringLiteral("первый")); });
     RunReporting([] { throw std::logic_error("второй"); });
+    // As when a sample store or a decode buffer cannot be had.
+    RunReporting([] { throw std::bad_alloc(); });
     bool ran = false;
     RunReporting([&ran] { ran = true; });
     SetExceptionReportHook({});
-    EXPECT_EQ(reported, (QStringList{QStringLiteral("первый"), QString()}));
+    EXPECT_EQ(reported,
+              (QStringList{QStringLiteral("первый"),
+                           QStringLiteral("Действие не выполнено из-за внутренней ошибки: второй."),
+                           QStringLiteral("Недостаточно памяти")}));
     EXPECT_TRUE(ran);
 }
 

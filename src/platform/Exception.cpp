@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <new>
+
 namespace stereoaim {
 
 namespace {
@@ -19,6 +21,13 @@ QString MessageOf(const std::exception_ptr &error)
         std::rethrow_exception(error);
     } catch (const Exception &e) {
         return e.Message();
+    } catch (const std::bad_alloc &) {
+        return QStringLiteral("Недостаточно памяти");
+    } catch (const std::exception &e) {
+        const QString detail = QString::fromUtf8(e.what());
+        if (detail.isEmpty())
+            return QStringLiteral("Действие не выполнено из-за внутренней ошибки.");
+        return QStringLiteral("Действие не выполнено из-за внутренней ошибки: %1.").arg(detail);
     } catch (...) {
         return QString();
     }

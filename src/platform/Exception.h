@@ -3,7 +3,6 @@
 #include <exception>
 #include <functional>
 #include <stdexcept>
-#include <string>
 
 #include <QString>
 
@@ -13,14 +12,15 @@ namespace stereoaim {
 class Exception : public std::runtime_error {
 public:
     explicit Exception(const QString &message);
-    explicit Exception(const std::string &message) : std::runtime_error(message) {}
 
     QString Message() const { return QString::fromUtf8(what()); }
 };
 
 // The standard exception report: a modal message box titled with the
-// application's title that shows the exception's message; an exception of
-// another kind shows an empty message.  Never throws.
+// application's title that shows the exception's message.  The platform's
+// own failures are told in Russian too: allocation failure as such, any
+// other standard exception in a sentence that quotes its own text; an
+// exception of no standard kind shows an empty message.  Never throws.
 void ReportException(const std::exception_ptr &error) noexcept;
 
 // Tests replace the message box by a function that receives the title and
