@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
@@ -135,6 +140,45 @@ TEST(ExceptionReport, RunReportingStopsEveryExceptionAtTheHandler)
                            QStringLiteral("Действие не выполнено из-за внутренней ошибки: второй."),
                            QStringLiteral("Недостаточно памяти")}));
     EXPECT_TRUE(ran);
+}
+
+TEST(Application, CaptionsCarryNoDisplayName)
+{
+    App();
+    EXPECT_EQ(QApplication::applicationName(), QStringLiteral("stereoaim"));
+    // A display name that was never set follows the application name; one
+    // that was set, the platform appends to every caption (" — stereoaim").
+    QApplication::setApplicationName(QStringLiteral("probe"));
+    EXPECT_EQ(QApplication::applicationDisplayName(), QStringLiteral("probe"));
+    QApplication::setApplicationName(QStringLiteral("stereoaim"));
+}
+
+// What Qt's own dialog and edit menu say.
+QStringList QtTexts()
+{
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    const auto *buttons = dialog.findChild<QDialogButtonBox *>();
+    return {dialog.windowTitle(), buttons->button(QDialogButtonBox::Cancel)->text(),
+            QCoreApplication::translate("QLineEdit", "Select All")};
+}
+
+TEST(Application, QtsOwnTextsAreRussianOrWithoutTheirFileEnglish)
+{
+    const QStringList russian{QStringLiteral("Открыть"), QStringLiteral("Отмена"),
+                              QStringLiteral("Выделить всё")};
+    const QStringList english{QStringLiteral("Open"), QStringLiteral("Cancel"),
+                              QStringLiteral("Select All")};
+    EXPECT_EQ(QtTexts(), russian) << "loaded when the application is made";
+
+    const QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    EXPECT_FALSE(App().LoadQtTexts(empty.path()));
+    EXPECT_EQ(QtTexts(), english);
+
+    EXPECT_TRUE(App().LoadQtTexts(QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    EXPECT_EQ(QtTexts(), russian);
 }
 
 TEST(MarkerPicture, ColourOfTheBottomLeftPixelIsSeeThrough)

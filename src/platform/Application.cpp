@@ -1,5 +1,7 @@
 #include "Application.h"
 
+#include <QLibraryInfo>
+
 #include "Exception.h"
 
 namespace stereoaim {
@@ -7,7 +9,16 @@ namespace stereoaim {
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("stereoaim"));
-    setApplicationDisplayName(QStringLiteral("stereoaim"));
+    LoadQtTexts(QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+}
+
+bool Application::LoadQtTexts(const QString &folder)
+{
+    removeTranslator(&qtTexts_);
+    if (!qtTexts_.load(QStringLiteral("qtbase_ru"), folder))
+        return false;
+    installTranslator(&qtTexts_);
+    return true;
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)
