@@ -170,6 +170,7 @@ TEST(Application, QtsOwnTextsAreRussianOrWithoutTheirFileEnglish)
                               QStringLiteral("Выделить всё")};
     const QStringList english{QStringLiteral("Open"), QStringLiteral("Cancel"),
                               QStringLiteral("Select All")};
+    App();
     EXPECT_EQ(QtTexts(), russian) << "loaded when the application is made";
 
     const QTemporaryDir empty;
