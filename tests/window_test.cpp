@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <bit>
+#include <climits>
 #include <cstring>
 
 #include "FrameImage.h"
@@ -592,6 +593,39 @@ TEST_F(WindowTest, ClickAfterZoomAimsTheCursorPixelNotThePixelNowUnderTheMouse)
     QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, InWindow("Image1", {100, 100}));
     EXPECT_EQ(EditText("Edit4"), QStringLiteral("101"));
     EXPECT_EQ(EditText("Edit5"), QStringLiteral("140"));
+}
+
+TEST_F(WindowTest, MarkerShowsWholeBesideAPictureSmallerThanThePane)
+{
+    Show();
+    Load("Button1", {.width = 640, .height = 480});
+    // Column 640 lies under no pointer position at the load scale or below
+    // it, so the corner is aimed one zoom-in up, then the pane zooms out.
+    ClickButton("BitBtn2");
+    ScrollPane *pane = Pane("ScrollBox1");
+    pane->SetHorzPosition(INT_MAX);
+    pane->SetVertPosition(INT_MAX);
+    ClickOver("Image1", {831, 623});
+    ASSERT_EQ(EditText("Edit4"), QStringLiteral("640"));
+    ASSERT_EQ(EditText("Edit5"), QStringLiteral("1"));
+    for (int i = 0; i < 3; ++i)
+        ClickButton("BitBtn3");
+    EXPECT_EQ(W("Image1")->size(), QSize(378, 284));
+    EXPECT_EQ(pane->ContentSize(), QSize(378, 284));
+    EXPECT_EQ(pane->horizontalScrollBar()->maximum(), 0) << "the range still follows the picture";
+    EXPECT_EQ(pane->verticalScrollBar()->maximum(), 0);
+
+    auto *marker = Control<MarkerPicture>(*form, "Image3");
+    const QPoint place = MarkerPlace(*form, "ScrollBox1", "Image3");
+    ASSERT_FALSE(W("Image1")->rect().contains(QRect(place, QSize(17, 17))))
+        << "the marker reaches past the picture";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return marker->isVisible(); }, 2000));
+    EXPECT_EQ(marker->visibleRegion(), QRegion(0, 0, 17, 17));
+    // The white corners of its outer brackets are drawn, the one past the
+    // picture's edge included.
+    const QImage shown = pane->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (const QPoint corner : {QPoint(1, 1), QPoint(15, 15)})
+        EXPECT_EQ(shown.pixel(place + corner), qRgb(255, 255, 255)) << corner.x();
 }
 
 TEST_F(WindowTest, PaneClampsItsPositionToTheContent)

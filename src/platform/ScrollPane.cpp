@@ -36,8 +36,11 @@ void ScrollPane::SetContentSize(QSize size)
     QWidget *content = widget();
     if (content == nullptr)
         return;
-    content->resize(size);
+    contentSize_ = size;
     const QSize visible = VisibleExtent(size);
+    // Larger than the extent only where the extent leaves the visible area
+    // uncovered, so the ranges that Qt derives from it agree with ours.
+    content->resize(size.expandedTo(visible));
     const int frame = 2 * frameWidth();
     setHorizontalScrollBarPolicy(visible.height() < height() - frame ? Qt::ScrollBarAlwaysOn
                                                                       : Qt::ScrollBarAlwaysOff);
@@ -49,11 +52,6 @@ void ScrollPane::SetContentSize(QSize size)
     horz->setPageStep(visible.width());
     vert->setRange(0, std::max(0, size.height() - visible.height()));
     vert->setPageStep(visible.height());
-}
-
-QSize ScrollPane::ContentSize() const
-{
-    return widget() != nullptr ? widget()->size() : QSize();
 }
 
 int ScrollPane::HorzPosition() const
