@@ -628,6 +628,38 @@ TEST_F(WindowTest, MarkerShowsWholeBesideAPictureSmallerThanThePane)
         EXPECT_EQ(shown.pixel(place + corner), qRgb(255, 255, 255)) << corner.x();
 }
 
+TEST_F(WindowTest, EnterAndReturnPressTheFocusedButton)
+{
+    Show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    struct Case {
+        const char *button;
+        Qt::Key key;
+        int side;
+        float scale;
+    };
+    for (const Case &c : {Case{"BitBtn2", Qt::Key_Return, 1, 1.2999999523162842F},
+                          Case{"BitBtn5", Qt::Key_Enter, 2, 0.7692307829856873F}}) {
+        SCOPED_TRACE(c.button);
+        W(c.button)->setFocus();
+        ASSERT_TRUE(W(c.button)->hasFocus());
+        QTest::keyClick(form->windowHandle(), c.key);
+        EXPECT_EQ(Bits(form->Scale(c.side)), Bits(c.scale));
+    }
+
+    // A load button runs the file dialog.
+    auto *dialog = Control<QFileDialog>(*form, "OpenDialog1");
+    const auto opened = std::make_shared<bool>(false);
+    QTimer::singleShot(0, dialog, [dialog, opened] {
+        *opened = dialog->isVisible();
+        dialog->reject();
+    });
+    W("Button1")->setFocus();
+    QTest::keyClick(form->windowHandle(), Qt::Key_Return);
+    EXPECT_TRUE(*opened);
+}
+
 TEST_F(WindowTest, PaneClampsItsPositionToTheContent)
 {
     Load("Button1", {.width = 640, .height = 480});
