@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 
 #include <bit>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
+#include "DesktopCentring.h"
 #include "FrameImage.h"
 #include "WidgetTesting.h"
 #include "geometry/Geometry.h"
@@ -183,6 +187,31 @@ TEST_F(WindowTest, WindowSettingsFormulaCaptionsAndCursors)
         QRect(W("TabSheet1")->mapFrom(form.get(), QPoint(0, 0)), form->size()));
     for (QWidget *child : W("TabSheet1")->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         EXPECT_TRUE(shown.contains(child->geometry())) << child->objectName().toStdString();
+}
+
+// A window smaller than the test platform's 800 x 800 screen, which moves a
+// window back onto it when the window would stand off its left edge.
+TEST(DesktopCentring, WholeFrameIsCentredOnTheDesktop)
+{
+    TestApplication();
+    QWidget window;
+    window.setFixedSize(300, 200);
+    CentreOnDesktop(window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();
+    // As much of the desktop lies beside the frame on one side as on the
+    // other, to the pixel that an odd difference leaves over.
+    const auto centred = [&] {
+        const QRect frame = window.frameGeometry();
+        const int left = frame.left() - desktop.left();
+        const int right = desktop.right() - frame.right();
+        const int top = frame.top() - desktop.top();
+        const int bottom = desktop.bottom() - frame.bottom();
+        return std::abs(left - right) <= 1 && std::abs(top - bottom) <= 1;
+    };
+    ASSERT_NE(window.frameGeometry().size(), window.size()) << "the test platform draws a frame";
+    EXPECT_TRUE(QTest::qWaitFor(centred, 2000));
 }
 
 TEST_F(WindowTest, TabStopsFollowTheForm)

@@ -8,6 +8,7 @@ packages=(
   build-essential cmake qt6-base-dev libgtest-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation2
   xvfb xauth xdotool imagemagick
+  openbox  # a window manager, to see the window framed under Xvfb
   clang-14 libclang-rt-14-dev valgrind desktop-file-utils
   libboost-dev libturbojpeg0-dev qt6-translations-l10n
   g++-aarch64-linux-gnu qemu-user-static

@@ -4,9 +4,9 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QScreen>
 #include <QTimer>
 
+#include "DesktopCentring.h"
 #include "FrameImage.h"
 #include "frames/FrameReader.h"
 #include "geometry/Decimal.h"
@@ -128,8 +128,7 @@ TForm1::TForm1(QWidget *Owner)
         button->setIcon(zoomOut);
     setWindowIcon(QIcon(QPixmap(QStringLiteral(":/stereoaim/icon.xpm"))));
     setFixedSize(1016, 538);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    stereoaim::CentreOnDesktop(*this);
 
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
