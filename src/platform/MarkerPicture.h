@@ -15,7 +15,6 @@ public:
     explicit MarkerPicture(QWidget *parent = nullptr);
 
     void SetPicture(const QPixmap &picture);
-    const QPixmap &Picture() const { return picture_; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -5,13 +5,6 @@
 
 namespace stereoaim {
 
-TabStopLabel::TabStopLabel(QWidget *parent) : QLabel(parent)
-{
-    setAutoFillBackground(true);
-    setWordWrap(false);
-    setAlignment(Qt::AlignLeft | Qt::AlignTop);
-}
-
 int TabStopLabel::AverageCharWidth() const
 {
     // The classic average: lower-case letters and the space, weighted by

@@ -6,12 +6,13 @@ namespace stereoaim {
 
 // A label that breaks lines at CR LF and expands each tab to the next stop,
 // one every eight average character widths of its font (QLabel itself has
-// no tab stop setting).  Opaque with its palette's window colour, clipped
-// to its fixed box, no word wrap.
+// no tab stop setting).  Its text runs from the top-left corner of its box,
+// clipped there, never wrapped; whether its background is filled is the
+// form's to say.
 class TabStopLabel : public QLabel {
     Q_OBJECT
 public:
-    explicit TabStopLabel(QWidget *parent = nullptr);
+    using QLabel::QLabel;
 
     // In pixels; both follow the font.
     int AverageCharWidth() const;
