@@ -542,6 +542,22 @@ TEST_F(WindowTest, TableComparesTheLeftAimWithTheRightNeighbourhood)
     EXPECT_EQ(LabelText("Label6"), TableText({forty, forty, forty, forty, forty, forty, forty}));
 }
 
+TEST_F(WindowTest, AimTextThatIsNoNumberIsReportedAndLeavesThePreviousTable)
+{
+    Show();
+    ClickOver("Image1", {100, 100});
+    const QString table = LabelText("Label6");
+    ASSERT_FALSE(table.isEmpty());
+    // No load or aim writes such a text; only a program can.
+    Control<QLineEdit>(*form, "Edit9")->setText(QStringLiteral("x"));
+    ReportCatcher reports;
+    ClickOver("Image1", {150, 100});
+    ASSERT_EQ(reports.messages.size(), 1);
+    EXPECT_TRUE(reports.messages[0].contains(QStringLiteral("«x»")));
+    EXPECT_EQ(EditText("Edit4"), QStringLiteral("151")) << "the aim itself was made";
+    EXPECT_EQ(LabelText("Label6"), table);
+}
+
 TEST_F(WindowTest, ShownMarkerTakesTheMouseHiddenMarkerLetsItThrough)
 {
     Show();

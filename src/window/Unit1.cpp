@@ -6,6 +6,8 @@
 #include <QIcon>
 #include <QTimer>
 
+#include <chrono>
+
 #include "DesktopCentring.h"
 #include "FrameImage.h"
 #include "frames/FrameReader.h"
@@ -35,8 +37,18 @@ namespace {
 constexpr int LeftSide = 1;
 constexpr int RightSide = 2;
 
-const QColor MoneyGreen(192, 220, 192);
-const QColor GradientInactiveCaption(215, 228, 242);
+// The frame size until the first load, in pixels.
+constexpr std::int32_t StartFrameWidth = 320;
+constexpr std::int32_t StartFrameHeight = 240;
+
+// How long each marker shows, and then hides.
+constexpr std::chrono::milliseconds BlinkInterval{800};
+
+// Where a load parks its side's marker, on both axes, in pixels of the pane
+// scrolled home: the marker's centre pixel (8, 8 within it) on the pane's
+// pixel (1, 1), which is where the top-left frame pixel's centre lies at a
+// scale near 1.  The form puts both markers there at start.
+constexpr int ParkedMarkerPlace = -7;
 
 // The coordinate edits only ever hold decimal integers; anything else is a
 // conversion error for the exception report.
@@ -53,18 +65,39 @@ void SetDecimal(QLineEdit *edit, std::int32_t value)
     edit->setText(QString::fromStdString(DecimalText(value)));
 }
 
-QPixmap GlyphWithWhiteSeeThrough(const QString &path)
+// A zoom glyph with its pure white see-through, so the button face shows
+// through it.
+QIcon WithWhiteSeeThrough(const QIcon &glyph, QSize size)
 {
-    QPixmap glyph(path);
-    glyph.setMask(glyph.createMaskFromColor(Qt::white, Qt::MaskInColor));
-    return glyph;
+    QPixmap pixmap = glyph.pixmap(size);
+    pixmap.setMask(pixmap.createMaskFromColor(Qt::white, Qt::MaskInColor));
+    return QIcon(pixmap);
 }
 
-void Paint(QWidget *widget, QPalette::ColorRole role, const QColor &colour)
+// What a read of one frame file came to, in the window's terms.  The
+// reader's own types and texts are met here and nowhere else.
+struct FrameRead {
+    bool loaded = false;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    // Why a file was refused; empty where the refusal is silent (a frame
+    // beyond the limits).
+    QString refusal;
+};
+
+FrameRead ReadFrame(const QString &path, SampleStore &store, std::int32_t maxWidth,
+                    std::int32_t maxHeight)
 {
-    QPalette palette = widget->palette();
-    palette.setColor(role, colour);
-    widget->setPalette(palette);
+    // Files of other formats, depths and layouts go to Qt's readers, whose
+    // pixels become the samples under the same limits.
+    stereoaim::QtPictureDecoder decoder;
+    const stereoaim::FrameResult result = stereoaim::ReadFrameFile(
+        QFile::encodeName(path).toStdString(), store, maxWidth, maxHeight, &decoder);
+    if (result.Loaded())
+        return {true, result.width, result.height, {}};
+    if (stereoaim::IsSilent(result.fault))
+        return {};
+    return {false, 0, 0, QString::fromStdString(stereoaim::FaultText(result))};
 }
 
 } // namespace
@@ -96,10 +129,10 @@ TForm1::TForm1(QWidget *Owner)
     InitResources();
     setupUi(this);
 
-    // What the form cannot say: pixel-sized fonts, colours, pictures with a
-    // see-through colour, the fixed size, and the components.
-    // Liberation Sans keeps the widths of the classic 8-point sans serif
-    // closely enough for every caption to fit its place.
+    // What the form cannot say: pixel-sized fonts, captions whose width
+    // follows their text, pictures with a see-through colour, and the
+    // components.  Liberation Sans keeps the widths of the classic 8-point
+    // sans serif closely enough for every caption to fit its place.
     QFont windowFont;
     windowFont.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")});
     windowFont.setPixelSize(11);
@@ -107,27 +140,13 @@ TForm1::TForm1(QWidget *Owner)
     QFont tableFont(QStringLiteral("Arial"));
     tableFont.setPixelSize(11);
     Label6->setFont(tableFont);
-    Paint(Label6, QPalette::Window, GradientInactiveCaption);
-    // Captions whose width follows their text.
     for (QLabel *label : {Label2, Label3, Label4, Label5, Label8, Label7, Label9})
         label->adjustSize();
-    for (ScrollPane *pane : {ScrollBox1, ScrollBox2}) {
-        Paint(pane, QPalette::Window, MoneyGreen);
-        pane->viewport()->setBackgroundRole(QPalette::Window);
-        pane->viewport()->setAutoFillBackground(true);
-        pane->SetContentSize(pane->widget()->size());
-    }
     const QPixmap marker(QStringLiteral(":/stereoaim/marker.xpm"));
     Image3->SetPicture(marker);
     Image4->SetPicture(marker);
-    const QIcon zoomIn(GlyphWithWhiteSeeThrough(QStringLiteral(":/stereoaim/zoom_in.xpm")));
-    const QIcon zoomOut(GlyphWithWhiteSeeThrough(QStringLiteral(":/stereoaim/zoom_out.xpm")));
-    for (QPushButton *button : {BitBtn2, BitBtn4})
-        button->setIcon(zoomIn);
-    for (QPushButton *button : {BitBtn3, BitBtn5})
-        button->setIcon(zoomOut);
-    setWindowIcon(QIcon(QPixmap(QStringLiteral(":/stereoaim/icon.xpm"))));
-    setFixedSize(1016, 538);
+    for (QPushButton *button : {BitBtn2, BitBtn3, BitBtn4, BitBtn5})
+        button->setIcon(WithWhiteSeeThrough(button->icon(), button->iconSize()));
     stereoaim::CentreOnDesktop(*this);
 
     OpenDialog1 = new QFileDialog(this);
@@ -140,26 +159,21 @@ TForm1::TForm1(QWidget *Owner)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setTimerType(Qt::PreciseTimer);
-    Timer1->setInterval(800);
+    Timer1->setInterval(BlinkInterval);
     WireEvents();
     Timer1->start();
 
-    // Defaults.
-    MaxFrameWidth = 2048;
-    MaxFrameHeight = 1536;
-    Label1->setText(QStringLiteral("Загрузите до ") + QString::number(MaxFrameWidth) +
-                    QStringLiteral(" >< ") + QString::number(MaxFrameHeight) +
-                    QStringLiteral(" .bmp"));
-    FrameWidth = 320;
-    FrameHeight = 240;
-    LeftScale = 1.0F;
-    RightScale = 1.0F;
+    // Defaults; both scales start at 1 as declared, and the markers where
+    // the form puts them.
+    MaxFrameWidth = SampleStore::Width;
+    MaxFrameHeight = SampleStore::Height;
+    Label1->setText(Label1->text().arg(MaxFrameWidth).arg(MaxFrameHeight));
+    FrameWidth = StartFrameWidth;
+    FrameHeight = StartFrameHeight;
     for (int side : {LeftSide, RightSide}) {
-        const Side s = SideOf(side);
-        s.picture->SetMapping(s.scale, FrameHeight);
-        s.pane->PlaceChild(s.marker, -7, -7);
-        s.aimX->setText(QStringLiteral("1"));
-        SetDecimal(s.aimY, FrameHeight);
+        // Until its first load or zoom a picture keeps the form's size.
+        LayOut(side, SideOf(side).picture->size());
+        ResetAim(side);
     }
 }
 
@@ -239,38 +253,50 @@ void TForm1::LoadFrame(int side)
     const QString path = Edit1->text();
     const Side s = SideOf(side);
 
-    // Files of other formats, depths and layouts go to Qt's readers, whose
-    // pixels become the samples under the same limits.
-    stereoaim::QtPictureDecoder decoder;
-    const stereoaim::FrameResult load = stereoaim::ReadFrameFile(
-        QFile::encodeName(path).toStdString(), s.store, MaxFrameWidth, MaxFrameHeight, &decoder);
-    if (!load.Loaded()) {
+    const FrameRead read = ReadFrame(path, s.store, MaxFrameWidth, MaxFrameHeight);
+    if (!read.loaded) {
         // A refused file changes nothing but the path and the size text.
         ShowFrameSize(side);
-        if (stereoaim::IsSilent(load.fault))
+        if (read.refusal.isEmpty())
             return;
-        throw Exception(QStringLiteral("Файл «%1» не загружен: %2.")
-                            .arg(path, QString::fromStdString(stereoaim::FaultText(load))));
+        throw Exception(QStringLiteral("Файл «%1» не загружен: %2.").arg(path, read.refusal));
     }
 
-    FrameWidth = load.width;
-    FrameHeight = load.height;
+    FrameWidth = read.width;
+    FrameHeight = read.height;
     s.picture->SetImage(stereoaim::FrameImage(s.store, FrameWidth, FrameHeight));
     s.scale = stereoaim::LoadScale(FrameWidth);
-    s.pane->SetContentSize({stereoaim::ScaledExtent(FrameWidth, s.scale),
-                            stereoaim::ScaledExtent(FrameHeight, s.scale)});
-    s.picture->resize(s.pane->ContentSize());
-    // The row arithmetic of both pictures counts from the shared height.
-    for (int each : {LeftSide, RightSide}) {
-        const Side other = SideOf(each);
-        other.picture->SetMapping(other.scale, FrameHeight);
-    }
+    LayOut(side, ScaledFrame(side));
+    // The other picture's rows count from the shared height too.
+    const Side other = SideOf(side == LeftSide ? RightSide : LeftSide);
+    other.picture->SetMapping(other.scale, FrameHeight);
     s.pane->SetHorzPosition(0);
     s.pane->SetVertPosition(0);
-    s.pane->PlaceChild(s.marker, -7, -7);
-    s.aimX->setText(QStringLiteral("1"));
-    SetDecimal(s.aimY, FrameHeight);
+    s.pane->PlaceChild(s.marker, ParkedMarkerPlace, ParkedMarkerPlace);
+    ResetAim(side);
     ShowFrameSize(side);
+}
+
+void TForm1::LayOut(int side, QSize pictureSize)
+{
+    const Side s = SideOf(side);
+    s.picture->resize(pictureSize);
+    s.pane->SetContentSize(pictureSize);
+    s.picture->SetMapping(s.scale, FrameHeight);
+}
+
+QSize TForm1::ScaledFrame(int side)
+{
+    const float scale = SideOf(side).scale;
+    return {stereoaim::ScaledExtent(FrameWidth, scale),
+            stereoaim::ScaledExtent(FrameHeight, scale)};
+}
+
+void TForm1::ResetAim(int side)
+{
+    const Side s = SideOf(side);
+    SetDecimal(s.aimX, 1);
+    SetDecimal(s.aimY, FrameHeight);
 }
 
 // The cursor.
@@ -316,14 +342,16 @@ void TForm1::Aim(int side)
 void TForm1::CentreOnAim(int side)
 {
     const Side s = SideOf(side);
+    const std::int32_t aimX = EditValue(s.aimX);
+    const std::int32_t aimY = EditValue(s.aimY);
     s.pane->SetHorzPosition(
-        stereoaim::HorzScrollTarget(EditValue(s.aimX), s.scale, FrameWidth, s.picture->width()));
-    s.pane->SetVertPosition(stereoaim::VertScrollTarget(EditValue(s.aimY), s.scale, FrameHeight,
-                                                        s.picture->height()));
-    const std::int32_t left = stereoaim::MarkerLeft(EditValue(s.aimX), s.scale, s.pane->HorzPosition());
-    const std::int32_t top =
-        stereoaim::MarkerTop(EditValue(s.aimY), s.scale, FrameHeight, s.pane->VertPosition());
-    s.pane->PlaceChild(s.marker, left, top);
+        stereoaim::HorzScrollTarget(aimX, s.scale, FrameWidth, s.picture->width()));
+    s.pane->SetVertPosition(
+        stereoaim::VertScrollTarget(aimY, s.scale, FrameHeight, s.picture->height()));
+    // From the positions as the pane clamped them, so the marker lands on
+    // the aimed pixel whether or not the request could be met.
+    s.pane->PlaceChild(s.marker, stereoaim::MarkerLeft(aimX, s.scale, s.pane->HorzPosition()),
+                       stereoaim::MarkerTop(aimY, s.scale, FrameHeight, s.pane->VertPosition()));
 }
 
 void TForm1::ShowDifferences()
@@ -332,7 +360,8 @@ void TForm1::ShowDifferences()
     const std::int32_t leftY = EditValue(Edit5);
     const std::int32_t rightX = EditValue(Edit8);
     const std::int32_t rightY = EditValue(Edit9);
-    Label6->setText(QString());
+    // All four are read before the table changes, so a text that is no
+    // number leaves the previous table in place.
     const stereoaim::DifferenceGrid grid = stereoaim::ComputeDifferences(
         *LeftFrame, *RightFrame, FrameWidth, FrameHeight, leftX, leftY, rightX, rightY);
     Label6->setText(QString::fromStdString(stereoaim::FormatDifferences(grid)));
@@ -364,10 +393,7 @@ void TForm1::Zoom(int side, float (*step)(float))
 {
     const Side s = SideOf(side);
     s.scale = step(s.scale);
-    s.pane->SetContentSize({stereoaim::ScaledExtent(FrameWidth, s.scale),
-                            stereoaim::ScaledExtent(FrameHeight, s.scale)});
-    s.picture->resize(s.pane->ContentSize());
-    s.picture->SetMapping(s.scale, FrameHeight);
+    LayOut(side, ScaledFrame(side));
     CentreOnAim(side);
 }
 

@@ -51,6 +51,13 @@ private:
     void Aim(int side);
     void Zoom(int side, float (*step)(float));
     void ShowFrameSize(int side);
+    // Gives the side's picture its size, the pane its scroll range for that
+    // size, and the picture the side's scale and the shared frame height.
+    void LayOut(int side, QSize pictureSize);
+    // The frame at the side's scale, in picture pixels.
+    QSize ScaledFrame(int side);
+    // The side's aim becomes the top-left pixel of the frame.
+    void ResetAim(int side);
 
     void WireEvents();
 
