@@ -9,7 +9,7 @@ namespace stereoaim {
 // The frame's size is known only once the window manager has framed the
 // window, which happens after it is shown; until then the window stands
 // centred by its client area, and it is centred again, once, as soon as its
-// frame is known.
+// frame is known, unless it has been moved meanwhile.
 void CentreOnDesktop(QWidget &window);
 
 } // namespace stereoaim
