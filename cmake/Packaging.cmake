@@ -4,10 +4,10 @@
 if(STEREOAIM_BUILD_GUI)
   install(FILES ${PROJECT_SOURCE_DIR}/resources/stereoaim.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  # The icon theme looks an icon up by its size folder and the entry's name.
-  install(FILES ${PROJECT_SOURCE_DIR}/resources/icon.png
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps
-    RENAME stereoaim.png)
+  # The icon in the hicolor theme at every size, laid out in resources/ as
+  # it is installed (tools/make_icons.py draws the pixel sizes from the SVG).
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/icons/
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 endif()
 
 set(CPACK_PACKAGE_NAME stereoaim)

@@ -22,7 +22,10 @@ done
 
 expected_files="bin/stereoaim
 share/applications/stereoaim.desktop
-share/icons/hicolor/32x32/apps/stereoaim.png
+$(for size in 16 24 32 48 64 128 256; do
+  echo "share/icons/hicolor/${size}x${size}/apps/io.github.stereoaim.stereoaim.png"
+done | LC_ALL=C sort)
+share/icons/hicolor/scalable/apps/io.github.stereoaim.stereoaim.svg
 share/stereoaim/samples/disparity.txt
 share/stereoaim/samples/left.bmp
 share/stereoaim/samples/right.bmp"
@@ -44,7 +47,7 @@ check_tree() {
     if grep -Eq 'error:|warning:' <<<"$report"; then
       fail "$what: desktop-file-validate: $report"
     fi
-    for line in 'Exec=stereoaim' 'Icon=stereoaim' 'Type=Application' \
+    for line in 'Exec=stereoaim' 'Icon=io.github.stereoaim.stereoaim' 'Type=Application' \
                 'Categories=Graphics;Science;'; do
       grep -qxF "$line" "$entry" || fail "$what: the entry lacks $line"
     done
@@ -54,13 +57,19 @@ check_tree() {
     grep -q '^Name\[ru\]=.*стереопар' "$entry" || fail "$what: the Russian name is not Russian"
   fi
 
-  local icon=$prefix/share/icons/hicolor/32x32/apps/stereoaim.png
+  local size icon
+  for size in 16 24 32 48 64 128 256; do
+    icon=$prefix/share/icons/hicolor/${size}x${size}/apps/io.github.stereoaim.stereoaim.png
+    [ -f "$icon" ] || continue
+    [ "$(identify -format '%wx%h' "$icon")" = "${size}x${size}" ] ||
+      fail "$what: the $size px icon is $(identify -format '%w x %h' "$icon")"
+  done
+  icon=$prefix/share/icons/hicolor/32x32/apps/io.github.stereoaim.stereoaim.png
   if [ -f "$icon" ]; then
     local differing
     differing=$(compare -metric AE "$icon" "$source/resources/icon.xpm" null: 2>&1) || true
     [ "$differing" = "0" ] ||
-      fail "$what: the icon differs from resources/icon.xpm in $differing pixels (rerun tools/make_glyphs.py)"
-    [ "$(identify -format '%wx%h' "$icon")" = "32x32" ] || fail "$what: the icon is not 32 x 32"
+      fail "$what: the 32 px icon differs from the window's (resources/icon.xpm) in $differing pixels (rerun tools/make_icons.py)"
   fi
 
   for name in left.bmp right.bmp disparity.txt; do

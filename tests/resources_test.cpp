@@ -1,5 +1,6 @@
 // The pictures that travel inside the window library: the aim marker, the
 // zoom glyphs and the window icon, read back from the embedded resources.
+// (The desktop's copies of the icon are checked by package_test.sh.)
 //
 // Loading a picture needs a QGuiApplication. gtest_main owns main(), so a
 // global test environment creates the application before the first test
@@ -268,13 +269,49 @@ TEST(ZoomGlyphs, DifferOnlyInTheVerticalArmOfThePlus)
     EXPECT_EQ(differing, 24);
 }
 
-TEST(WindowIcon, IsOpaqueInWhiteBlueAndBrown)
+// The window's icon is the 32 px drawing of the program's icon: two linked
+// lenses on a white tile with a grey rim, blue for the left frame and brown
+// for the right, each with an aim cross in the other's colour. Pixels that
+// a shape covers wholly hold its colour exactly; the rest are blends.
+struct IconPixel {
+    int x, y;
+    QRgb colour;
+    const char *what;
+};
+
+constexpr QRgb IconRim = qRgb(140, 153, 166);
+constexpr QRgb IconTile = qRgb(255, 255, 255);
+constexpr QRgb IconBlue = qRgb(0, 128, 255);
+constexpr QRgb IconBrown = qRgb(128, 64, 0);
+
+constexpr std::array<IconPixel, 12> IconPixels = {{
+    {0, 0, IconRim, "top-left corner"},
+    {31, 31, IconRim, "bottom-right corner"},
+    {1, 1, IconTile, "tile inside the rim"},
+    {30, 30, IconTile, "tile inside the rim"},
+    {10, 8, IconBlue, "top of the left ring"},
+    {21, 8, IconBrown, "top of the right ring"},
+    {10, 13, IconBrown, "left cross, upper arm"},
+    {8, 15, IconBrown, "left cross, left arm"},
+    {21, 13, IconBlue, "right cross, upper arm"},
+    {23, 15, IconBlue, "right cross, right arm"},
+    // The rings are linked: brown passes over blue where they cross at the
+    // top, blue over brown at the bottom.
+    {16, 10, IconBrown, "upper crossing of the rings"},
+    {15, 20, IconBlue, "lower crossing of the rings"},
+}};
+
+TEST(WindowIcon, IsTwoLinkedLensesOnAnOpaqueTile)
 {
     const QImage icon = loadPicture(QStringLiteral("icon.xpm"));
     ASSERT_EQ(icon.size(), QSize(32, 32));
     expectOpaque(icon, "icon");
-    const QSet<QRgb> expected = {qRgb(255, 255, 255), qRgb(0, 128, 255), qRgb(128, 64, 0)};
-    EXPECT_EQ(coloursOf(icon), expected);
+    for (const IconPixel &p : IconPixels)
+        EXPECT_EQ(icon.pixel(p.x, p.y), p.colour)
+            << p.what << ": " << pixelText(icon, p.x, p.y).toStdString();
+    // Anti-aliased edges blend the colours; a drawing without them would
+    // have only the four.
+    EXPECT_GT(coloursOf(icon).size(), 4);
 }
 
 } // namespace
