@@ -2,8 +2,13 @@
 # that CPack builds from it (`cpack -G DEB` in the build folder).
 
 if(STEREOAIM_BUILD_GUI)
-  install(FILES ${PROJECT_SOURCE_DIR}/resources/stereoaim.desktop
+  # The program's reverse-DNS id names its desktop entry, its AppStream
+  # metadata (what software centres list) and its icon.
+  set(STEREOAIM_APP_ID io.github.stereoaim.stereoaim)
+  install(FILES ${PROJECT_SOURCE_DIR}/resources/${STEREOAIM_APP_ID}.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${PROJECT_SOURCE_DIR}/resources/${STEREOAIM_APP_ID}.metainfo.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   # The icon in the hicolor theme at every size, laid out in resources/ as
   # it is installed (tools/make_icons.py draws the pixel sizes from the SVG).
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/icons/

@@ -21,11 +21,12 @@ for tool in desktop-file-validate compare dpkg-deb; do
 done
 
 expected_files="bin/stereoaim
-share/applications/stereoaim.desktop
+share/applications/io.github.stereoaim.stereoaim.desktop
 $(for size in 16 24 32 48 64 128 256; do
   echo "share/icons/hicolor/${size}x${size}/apps/io.github.stereoaim.stereoaim.png"
 done | LC_ALL=C sort)
 share/icons/hicolor/scalable/apps/io.github.stereoaim.stereoaim.svg
+share/metainfo/io.github.stereoaim.stereoaim.metainfo.xml
 share/stereoaim/samples/disparity.txt
 share/stereoaim/samples/left.bmp
 share/stereoaim/samples/right.bmp"
@@ -40,7 +41,7 @@ check_tree() {
 
   [ -x "$prefix/bin/stereoaim" ] || fail "$what: the program is not executable"
 
-  local entry=$prefix/share/applications/stereoaim.desktop
+  local entry=$prefix/share/applications/io.github.stereoaim.stereoaim.desktop
   if [ -f "$entry" ]; then
     local report
     report=$(desktop-file-validate "$entry" 2>&1) || fail "$what: desktop-file-validate: $report"
