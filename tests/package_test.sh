@@ -29,6 +29,13 @@ done
 
 id=io.github.stereoaim.stereoaim
 icon_sizes="16 24 32 48 64 128 256"
+# white, blue, brown: sorted, upper case, as icon_colours gives them
+icon_palette="#0080FF #804000 #FFFFFF"
+
+# icon_colours: the #rrggbb colours named in the input, each once.
+icon_colours() {
+  { grep -o '#[0-9A-Fa-f]\{6\}' || true; } | tr 'a-f' 'A-F' | LC_ALL=C sort -u | paste -sd ' ' -
+}
 pages="man1/stereoaim.1.gz ru/man1/stereoaim.1.gz"
 
 expected_files=$(
@@ -88,11 +95,13 @@ check_desktop_files() {
   fi
 }
 
-# check_icons <what> <usr-folder>: every size is the size its folder says
-# and shows the same picture as the largest; the 32 px one is the window's
-# own icon, pixel for pixel.
+# check_icons <what> <usr-folder>: every size is the size its folder says,
+# opaque, in the icon's three colours only (a white ground, blue and brown
+# strokes, crisp at every size), and shows the same picture as the largest;
+# the 32 px one is the window's own icon, pixel for pixel; the scalable one
+# asks for crisp edges in those colours.
 check_icons() {
-  local what=$1 usr=$2 size icon difference
+  local what=$1 usr=$2 size icon opaque difference colours
   local theme=$usr/share/icons/hicolor
   local largest=$theme/256x256/apps/$id.png
   for size in $icon_sizes; do
@@ -100,11 +109,20 @@ check_icons() {
     [ -f "$icon" ] || continue
     [ "$(identify -format '%wx%h' "$icon")" = "${size}x${size}" ] ||
       fail "$what: the $size px icon is $(identify -format '%w x %h' "$icon")"
-    # Root mean square difference from the largest scaled down, 0 to 1:
-    # about 0.04 at most for the same drawing, over 0.25 for another.
+    opaque=$(identify -format '%[opaque]' "$icon")
+    [ "${opaque,,}" = true ] ||
+      fail "$what: the $size px icon is not wholly opaque"
+    colours=$(icon_colours < <(convert "$icon" -alpha off -depth 8 -unique-colors txt:-))
+    [ "$colours" = "$icon_palette" ] ||
+      fail "$what: the $size px icon is in $(wc -w <<<"$colours") colours, not the three $icon_palette: ${colours:0:80}"
+    # Root mean square difference from the largest scaled down, 0 to 1.
+    # Scaling down blends the edges that the icon draws crisp, so the same
+    # drawing differs by up to about 0.14 (at 16 px); another (mirrored,
+    # its colours swapped, shifted an eighth, a ring left out) by 0.25 or
+    # more.
     difference=$(convert "$largest" -resize "${size}x${size}!" png:- |
                    compare -metric RMSE "$icon" - null: 2>&1 | sed -n 's/.*(\(.*\))/\1/p') || true
-    awk -v d="$difference" 'BEGIN { exit !(d != "" && d < 0.08) }' ||
+    awk -v d="$difference" 'BEGIN { exit !(d != "" && d < 0.18) }' ||
       fail "$what: the $size px icon is not the picture of the 256 px one (difference $difference)"
   done
   icon=$theme/32x32/apps/$id.png
@@ -113,8 +131,16 @@ check_icons() {
     [ "$difference" = "0" ] ||
       fail "$what: the 32 px icon differs from the window's (resources/icon.xpm) in $difference pixels (rerun tools/make_icons.py)"
   fi
-  grep -q '<svg[^>]* viewBox="0 0 32 32"' "$theme/scalable/apps/$id.svg" ||
+  # The root element may span lines; read the file as one.
+  local svg
+  svg=$(tr '\n' ' ' <"$theme/scalable/apps/$id.svg")
+  grep -q '<svg[^>]* viewBox="0 0 32 32"' <<<"$svg" ||
     fail "$what: the scalable icon is no SVG of the icon's grid"
+  grep -q '<svg[^>]* shape-rendering="crispEdges"' <<<"$svg" ||
+    fail "$what: the scalable icon does not ask for crisp edges"
+  colours=$(icon_colours <<<"$svg")
+  [ "$colours" = "$icon_palette" ] ||
+    fail "$what: the scalable icon is in $colours, not $icon_palette"
 }
 
 # check_manual_pages <what> <usr-folder>: each renders without a complaint

@@ -270,25 +270,25 @@ TEST(ZoomGlyphs, DifferOnlyInTheVerticalArmOfThePlus)
 }
 
 // The window's icon is the 32 px drawing of the program's icon: two linked
-// lenses on a white tile with a grey rim, blue for the left frame and brown
-// for the right, each with an aim cross in the other's colour. Pixels that
-// a shape covers wholly hold its colour exactly; the rest are blends.
+// lenses on a white ground, blue for the left frame and brown for the right,
+// each with an aim cross in the other's colour. Its edges are crisp: every
+// pixel is the ground or a stroke, never a blend of them.
 struct IconPixel {
     int x, y;
     QRgb colour;
     const char *what;
 };
 
-constexpr QRgb IconRim = qRgb(140, 153, 166);
-constexpr QRgb IconTile = qRgb(255, 255, 255);
+constexpr QRgb IconGround = qRgb(255, 255, 255);
 constexpr QRgb IconBlue = qRgb(0, 128, 255);
 constexpr QRgb IconBrown = qRgb(128, 64, 0);
 
-constexpr std::array<IconPixel, 12> IconPixels = {{
-    {0, 0, IconRim, "top-left corner"},
-    {31, 31, IconRim, "bottom-right corner"},
-    {1, 1, IconTile, "tile inside the rim"},
-    {30, 30, IconTile, "tile inside the rim"},
+constexpr std::array<IconPixel, 13> IconPixels = {{
+    {0, 0, IconGround, "top-left corner"},
+    {31, 0, IconGround, "top-right corner"},
+    {0, 31, IconGround, "bottom-left corner"},
+    {31, 31, IconGround, "bottom-right corner"},
+    {7, 12, IconGround, "inside the left lens"},
     {10, 8, IconBlue, "top of the left ring"},
     {21, 8, IconBrown, "top of the right ring"},
     {10, 13, IconBrown, "left cross, upper arm"},
@@ -301,17 +301,16 @@ constexpr std::array<IconPixel, 12> IconPixels = {{
     {15, 20, IconBlue, "lower crossing of the rings"},
 }};
 
-TEST(WindowIcon, IsTwoLinkedLensesOnAnOpaqueTile)
+TEST(WindowIcon, IsTwoLinkedLensesInWhiteBlueAndBrown)
 {
     const QImage icon = loadPicture(QStringLiteral("icon.xpm"));
     ASSERT_EQ(icon.size(), QSize(32, 32));
     expectOpaque(icon, "icon");
+    const QSet<QRgb> expected = {IconGround, IconBlue, IconBrown};
+    EXPECT_EQ(coloursOf(icon), expected);
     for (const IconPixel &p : IconPixels)
         EXPECT_EQ(icon.pixel(p.x, p.y), p.colour)
             << p.what << ": " << pixelText(icon, p.x, p.y).toStdString();
-    // Anti-aliased edges blend the colours; a drawing without them would
-    // have only the four.
-    EXPECT_GT(coloursOf(icon).size(), 4);
 }
 
 } // namespace

@@ -15,9 +15,19 @@ are unless the source or this script changed.
 Only the part of SVG that the icon uses is read: rect, circle and line,
 each filled or stroked with a flat #rrggbb colour, g with a clip-path, and
 clipPath holding rects. Anything else stops the script, rather than being
-drawn differently from what an SVG renderer would draw. As a renderer does,
-each shape is anti-aliased by its coverage of a pixel (measured on a 16 x 16
-grid of points) and blended over what lies beneath, in sRGB values.
+drawn differently from what an SVG renderer would draw.
+
+The icon is flat: a white ground with strokes in two colours, and every
+size holds those colours and no other. So the source asks renderers for
+crisp edges (shape-rendering="crispEdges"), and this script draws it so:
+a pixel takes a shape's colour when the shape covers more than half of it
+(coverage measured on a 16 x 16 grid of points), else keeps what lies
+beneath. Exactly half is not enough, or a ring whose outermost point
+touches the middle of a pixel would stick out there by a lone pixel.
+Each stroke's width is rounded to a whole number of pixels, at least one,
+so that the thin ones stay lines at 16 and 24 px and keep one width along
+their length; the script stops if a stroke, drawn alone, falls apart at
+any size all the same.
 
 Coordinates are user units of the 32 x 32 viewBox, origin at the top-left
 corner, y growing downward; at n px one unit is n / 32 pixels.
@@ -169,9 +179,16 @@ def read_clip(element):
     return shapes[0]
 
 
+def fit_pen(pen, pixel):
+    """A pen's width in units, rounded to a whole number of pixels and at
+    least one, where one pixel is pixel units."""
+    return max(1, math.floor(pen / pixel + 0.5)) * pixel
+
+
 def paints_of(element, clips):
-    """The paint operations of one shape: (shape, colour, clips) each, the
-    fill before the stroke."""
+    """The paint operations of one shape, the fill before the stroke:
+    (shape, colour, clips) each, where shape makes the shape to draw from
+    the size of a pixel, in units, at the size being drawn."""
     kind = local(element)
     operations = []
     if kind == "rect":
@@ -179,26 +196,29 @@ def paints_of(element, clips):
         x, y = number(element, "x", 0.0), number(element, "y", 0.0)
         fill = colour(element, "fill")
         if fill is not None:
-            operations.append((Box(x, y, x + number(element, "width"),
-                                   y + number(element, "height")), fill))
+            box = Box(x, y, x + number(element, "width"),
+                      y + number(element, "height"))
+            operations.append((lambda pixel: box, fill))
     elif kind == "circle":
         check_attributes(element, ("cx", "cy", "r", "fill", "stroke",
                                    "stroke-width"))
         cx, cy, r = number(element, "cx"), number(element, "cy"), number(element, "r")
         fill, stroke = colour(element, "fill"), colour(element, "stroke")
+        pen = number(element, "stroke-width", 1.0)
         if fill is not None:
-            operations.append((Disc(cx, cy, r), fill))
+            operations.append((lambda pixel: Disc(cx, cy, r), fill))
         if stroke is not None:
-            operations.append((Ring(cx, cy, r, number(element, "stroke-width", 1.0)),
-                               stroke))
+            operations.append(
+                (lambda pixel: Ring(cx, cy, r, fit_pen(pen, pixel)), stroke))
     elif kind == "line":
         check_attributes(element, ("x1", "y1", "x2", "y2", "stroke",
                                    "stroke-width"))
         stroke = colour(element, "stroke")
+        ends = tuple(number(element, name)
+                     for name in ("x1", "y1", "x2", "y2"))
+        pen = number(element, "stroke-width", 1.0)
         if stroke is not None:
-            operations.append((Bar(number(element, "x1"), number(element, "y1"),
-                                   number(element, "x2"), number(element, "y2"),
-                                   number(element, "stroke-width", 1.0)),
+            operations.append((lambda pixel: Bar(*ends, fit_pen(pen, pixel)),
                                stroke))
     else:
         raise SourceError("<%s> is not drawn by this script" % kind)
@@ -209,9 +229,12 @@ def read_source(path):
     root = ElementTree.parse(path).getroot()
     if root.tag != SVG + "svg":
         raise SourceError("the source is not an SVG document")
-    check_attributes(root, ("width", "height", "viewBox"))
+    check_attributes(root, ("width", "height", "viewBox", "shape-rendering"))
     if root.get("viewBox", "").split() != ["0", "0", "32", "32"]:
         raise SourceError('the viewBox must be "0 0 32 32"')
+    if root.get("shape-rendering") != "crispEdges":
+        raise SourceError('the svg must ask for shape-rendering="crispEdges", '
+                          "as this script draws it")
     clip_paths = {}
     for defs in root.iter(SVG + "defs"):
         for clip in defs:
@@ -245,69 +268,120 @@ def read_source(path):
 
 # --- drawing -----------------------------------------------------------------
 
-def coverage(shape, clips, x0, y0, pixel):
-    """How much of the pixel whose top-left corner is (x0, y0), in units,
-    the shape covers within its clips: 0 to 1."""
+def covers_most(areas, x0, y0, pixel):
+    """Whether the part common to all the areas covers more than half of the
+    pixel whose top-left corner is (x0, y0), in units."""
     cx, cy = x0 + pixel / 2, y0 + pixel / 2
     reach = pixel * math.sqrt(0.5)      # half the pixel's diagonal
     inside_all = True
-    for area in [shape] + clips:
+    for area in areas:
         d = area.distance(cx, cy)
         if d >= reach:
-            return 0.0
+            return False
         inside_all = inside_all and d <= -reach
     if inside_all:
-        return 1.0
+        return True
     step = pixel / SUBSAMPLES
     hits = 0
     for i in range(SUBSAMPLES):
         x = x0 + (i + 0.5) * step
         for j in range(SUBSAMPLES):
             y = y0 + (j + 0.5) * step
-            if all(area.distance(x, y) < 0 for area in [shape] + clips):
+            if all(area.distance(x, y) < 0 for area in areas):
                 hits += 1
-    return hits / (SUBSAMPLES * SUBSAMPLES)
+    return 2 * hits > SUBSAMPLES * SUBSAMPLES
+
+
+def cells(shape, clips, size):
+    """The pixels, as (column, row), that the shape within its clips takes
+    at size x size px."""
+    pixel = VIEW_SIZE / size
+    left, top, right, bottom = shape.bounds
+    for clip in clips:
+        left, top = max(left, clip.bounds[0]), max(top, clip.bounds[1])
+        right, bottom = min(right, clip.bounds[2]), min(bottom, clip.bounds[3])
+    taken = set()
+    for py in range(max(0, math.floor(top / pixel)),
+                    min(size - 1, math.ceil(bottom / pixel)) + 1):
+        for px in range(max(0, math.floor(left / pixel)),
+                        min(size - 1, math.ceil(right / pixel)) + 1):
+            if covers_most([shape] + clips, px * pixel, py * pixel, pixel):
+                taken.add((px, py))
+    return taken
+
+
+def pieces(taken):
+    """How many pieces the pixels make, a pixel joining those it touches at
+    a side or a corner."""
+    unseen, count = set(taken), 0
+    while unseen:
+        count += 1
+        stack = [unseen.pop()]
+        while stack:
+            x, y = stack.pop()
+            for dx in (-1, 0, 1):
+                for dy in (-1, 0, 1):
+                    if (x + dx, y + dy) in unseen:
+                        unseen.remove((x + dx, y + dy))
+                        stack.append((x + dx, y + dy))
+    return count
+
+
+def encloses(taken, centre, size):
+    """Whether the pixels close a loop around the centre pixel: the ground
+    within cannot reach the edge through a side of a pixel."""
+    if centre in taken:
+        return False
+    seen, stack = {centre}, [centre]
+    while stack:
+        x, y = stack.pop()
+        if x in (0, size - 1) or y in (0, size - 1):
+            return False
+        for step in ((x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)):
+            if step not in taken and step not in seen:
+                seen.add(step)
+                stack.append(step)
+    return True
+
+
+def check_stroke(shape, taken, size):
+    """Stops the script if a stroke, drawn alone as the pixels taken, breaks
+    up: a line must be one piece, a ring one piece closed around its
+    centre."""
+    what = "the %s within %s" % (type(shape).__name__.lower(),
+                                 ", ".join("%g" % b for b in shape.bounds))
+    count = pieces(taken)
+    if count != 1:
+        raise SourceError("%s falls into %d pieces at %d px"
+                          % (what, count, size))
+    if isinstance(shape, Ring):
+        pixel = VIEW_SIZE / size
+        centre = (math.floor(shape.cx / pixel), math.floor(shape.cy / pixel))
+        if not encloses(taken, centre, size):
+            raise SourceError("%s does not close at %d px" % (what, size))
 
 
 def draw(operations, size):
     """The icon at size x size px as rows of (r, g, b), or an error where
-    any pixel is not wholly covered."""
+    a stroke breaks up or a pixel is left undrawn."""
     pixel = VIEW_SIZE / size
-    # premultiplied red, green, blue and alpha, 0 to 1
-    canvas = [[[0.0, 0.0, 0.0, 0.0] for _ in range(size)] for _ in range(size)]
-    for shape, paint, clips in operations:
-        left, top, right, bottom = shape.bounds
-        for clip in clips:
-            left, top = max(left, clip.bounds[0]), max(top, clip.bounds[1])
-            right, bottom = min(right, clip.bounds[2]), min(bottom, clip.bounds[3])
-        first_column = max(0, math.floor(left / pixel))
-        last_column = min(size - 1, math.ceil(right / pixel))
-        first_row = max(0, math.floor(top / pixel))
-        last_row = min(size - 1, math.ceil(bottom / pixel))
-        rgb = [c / 255 for c in paint]
-        for py in range(first_row, last_row + 1):
-            row = canvas[py]
-            for px in range(first_column, last_column + 1):
-                a = coverage(shape, clips, px * pixel, py * pixel, pixel)
-                if a == 0.0:
-                    continue
-                dst = row[px]
-                for k in range(3):
-                    dst[k] = rgb[k] * a + dst[k] * (1 - a)
-                dst[3] = a + dst[3] * (1 - a)
-    pixels = []
+    canvas = [[None] * size for _ in range(size)]
+    for make, paint, clips in operations:
+        shape = make(pixel)
+        taken = cells(shape, clips, size)
+        if isinstance(shape, (Ring, Bar)) and not clips:
+            check_stroke(shape, taken, size)
+        for px, py in taken:
+            canvas[py][px] = paint
     for py, row in enumerate(canvas):
-        out = []
-        for px, (r, g, b, a) in enumerate(row):
+        for px, paint in enumerate(row):
             # The window's copy is an XPM, which has no partial
             # transparency; the sizes must show one picture, so none has.
-            if a < 1.0 - 1e-9:
+            if paint is None:
                 raise SourceError("the drawing leaves pixel (%d, %d) at %d px "
-                                  "see-through; the tile must cover it"
+                                  "see-through; the ground must cover it"
                                   % (px, py, size))
-            out.append(tuple(math.floor(c * 255 + 0.5) for c in (r, g, b)))
-        pixels.append(out)
-    return pixels
+    return canvas
 
 
 # --- PNG output --------------------------------------------------------------
