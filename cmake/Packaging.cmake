@@ -1,44 +1,118 @@
 # What `cmake --install` puts beside the program, and the Debian package
 # that CPack builds from it (`cpack -G DEB` in the build folder).
 
+set(STEREOAIM_MAINTAINER "stereoaim developers <stereoaim@localhost>" CACHE STRING
+  "Maintainer of the Debian package, as \"name <address>\"; a packager sets a real one")
+
+# stereoaim_gzip(<file>): <file>.gz beside it at build time, for the manual
+# pages and the changelog. Debian wants the strongest compression, and no
+# name or time stamp in the header (-n) so that rebuilds give the same bytes.
+find_program(STEREOAIM_GZIP gzip REQUIRED)
+set(stereoaim_compressed)
+function(stereoaim_gzip file)
+  file(RELATIVE_PATH shown ${PROJECT_BINARY_DIR} ${file})
+  add_custom_command(OUTPUT ${file}.gz
+    COMMAND ${STEREOAIM_GZIP} -9nkf ${file}
+    DEPENDS ${file}
+    COMMENT "Compressing ${shown}"
+    VERBATIM)
+  set(stereoaim_compressed ${stereoaim_compressed} ${file}.gz PARENT_SCOPE)
+endfunction()
+
 if(STEREOAIM_BUILD_GUI)
-  install(FILES ${PROJECT_SOURCE_DIR}/resources/stereoaim.desktop
+  # The program's reverse-DNS id names its desktop entry, its AppStream
+  # metadata (what software centres list) and its icon.
+  set(STEREOAIM_APP_ID io.github.stereoaim.stereoaim)
+  install(FILES ${PROJECT_SOURCE_DIR}/resources/${STEREOAIM_APP_ID}.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  # The icon theme looks an icon up by its size folder and the entry's name.
-  install(FILES ${PROJECT_SOURCE_DIR}/resources/icon.png
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps
-    RENAME stereoaim.png)
+  install(FILES ${PROJECT_SOURCE_DIR}/resources/${STEREOAIM_APP_ID}.metainfo.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  # The icon in the hicolor theme at every size, laid out in resources/ as
+  # it is installed (tools/make_icons.py draws the pixel sizes from the SVG).
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/icons/
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+
+  # The manual pages, English and Russian, with the project's version; the
+  # build folder's man/ holds them as they are installed, so that
+  # `man -l build/man/man1/stereoaim.1` shows the page.
+  foreach(page man1/stereoaim.1 ru/man1/stereoaim.1)
+    configure_file(${PROJECT_SOURCE_DIR}/man/${page}.in ${PROJECT_BINARY_DIR}/man/${page} @ONLY)
+    stereoaim_gzip(${PROJECT_BINARY_DIR}/man/${page})
+    get_filename_component(section_dir ${page} DIRECTORY)
+    install(FILES ${PROJECT_BINARY_DIR}/man/${page}.gz
+      DESTINATION ${CMAKE_INSTALL_MANDIR}/${section_dir})
+  endforeach()
 endif()
+
+# The copyright file in Debian's machine-readable format, with the licence's
+# holder and text taken from LICENSE. Everything installed is the project's
+# own work (the test images from elsewhere are not installed).
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+if(NOT licence MATCHES "Copyright \\(c\\) ([^\n]+)\n")
+  message(FATAL_ERROR "LICENSE has no \"Copyright (c) <year> <holder>\" line")
+endif()
+set(STEREOAIM_COPYRIGHT ${CMAKE_MATCH_1})
+string(FIND "${licence}" "Permission is hereby granted" grant)
+if(grant EQUAL -1)
+  message(FATAL_ERROR "LICENSE does not hold the MIT grant")
+endif()
+# In a DEP-5 licence paragraph each line is indented by one space and an
+# empty line is written as a lone full stop.
+string(SUBSTRING "${licence}" ${grant} -1 licence)
+string(STRIP "${licence}" licence)
+string(REPLACE "\n\n" "\n.\n" licence "${licence}")
+string(REPLACE "\n" "\n " licence "${licence}")
+set(STEREOAIM_LICENCE_TEXT " ${licence}")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/copyright.in
+  ${PROJECT_BINARY_DIR}/doc/copyright @ONLY)
+# The changelog, in Debian's format as a native package has it; each release
+# adds an entry by hand.
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in
+  ${PROJECT_BINARY_DIR}/doc/changelog @ONLY)
+stereoaim_gzip(${PROJECT_BINARY_DIR}/doc/changelog)
+install(FILES ${PROJECT_BINARY_DIR}/doc/copyright ${PROJECT_BINARY_DIR}/doc/changelog.gz
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+add_custom_target(stereoaim_compressed_docs ALL DEPENDS ${stereoaim_compressed})
 
 set(CPACK_PACKAGE_NAME stereoaim)
 set(CPACK_PACKAGE_VENDOR "stereoaim developers")
-set(CPACK_PACKAGE_CONTACT "stereoaim developers <stereoaim@localhost>")
+set(CPACK_PACKAGE_CONTACT "${STEREOAIM_MAINTAINER}")
+set(CPACK_PACKAGE_HOMEPAGE_URL https://github.com/stereoaim/stereoaim)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "study how the points of a stereo pair correspond")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Loads a left and a right frame (24-bit BMP) side by side, shows the pixel "
-  "under the mouse, aims a pixel on each side and shows a 7 x 7 table of "
-  "colour differences around the right aim. Comes with a sample stereo pair "
-  "of known disparity. The interface is in Russian.")
-string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+# Debian shows these lines as they are: at most 79 characters each, as
+# CPack puts a space before each; an empty line breaks the paragraph.
+set(CPACK_PACKAGE_DESCRIPTION [=[
+stereoaim shows the left and the right frame of a stereo pair side by side
+in two zoomable panes, with the coordinates of the pixel under the mouse.
+A click aims a pixel on each side, and a 7 x 7 table shows the colour
+differences between the left aim and the neighbourhood of the right aim.
+
+Uncompressed 24-bit BMP files are read byte for byte; PNG, JPEG, GIF, PPM
+and the other pictures that Qt reads are decoded. A synthetic stereo pair
+with known disparities comes with the program. The interface is in Russian.]=])
 set(CPACK_PACKAGE_INSTALL_DIRECTORY stereoaim)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_GENERATOR DEB)
+# Debian installs no debugging symbols with a program.
+set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${STEREOAIM_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The packages of the libraries the program links, as dpkg-shlibdeps finds
-# them for a build on Debian 12 (asking it each time takes half a minute),
-# and the platform plugin that draws on X11, which is loaded at run time
-# and so found by no such scan.
 if(STEREOAIM_BUILD_GUI)
-  find_package(Qt6 REQUIRED COMPONENTS Core)
-  set(qt_at_least "(>= ${Qt6_VERSION_MAJOR}.${Qt6_VERSION_MINOR})")
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 11)"
-    "libqt6core6 ${qt_at_least}, libqt6gui6 ${qt_at_least}"
-    "libqt6widgets6 ${qt_at_least}, qt6-qpa-plugins ${qt_at_least}")
-  list(JOIN CPACK_DEBIAN_PACKAGE_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+  # The libraries the program links, with their versions, come from
+  # dpkg-shlibdeps when CPack builds the package (Qt's image and platform
+  # plugins are in libqt6gui6, which it links). Added here is what the
+  # program needs at run time that no link shows: the Liberation fonts that
+  # its fixed layout is measured with (fontconfig would substitute a wider
+  # face and cut captions off), and Qt's own translations into Russian.
+  if(NOT CMAKE_CROSSCOMPILING)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  endif()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, qt6-translations-l10n")
 endif()
 
 include(CPack)

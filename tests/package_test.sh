@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# Installs the built tree into a scratch prefix, builds the Debian package
-# and unpacks it into a scratch root, and checks what lands in each: the
-# program, the desktop entry (valid, in both languages), the icon (the same
-# pixels as the window's), the sample pair, and nothing else.
+# Builds the Debian package, runs Debian's checkers on it, and checks what
+# lands in the package and in a plain `cmake --install`: the program, the
+# desktop entry and AppStream metadata (valid, in both languages), the icon
+# at every size (one picture, the 32 px one the window's own), the manual
+# pages (clean, fitting a terminal), the copyright and changelog, the
+# sample pair, and nothing else.
+#
+# lintian must report no error and no warning, except that the maintainer
+# address is not a real one while it is the placeholder at localhost that
+# the build uses unless a packager sets STEREOAIM_MAINTAINER.
 #
 #     package_test.sh <build-folder> <source-folder>
 set -euo pipefail
@@ -16,35 +22,52 @@ fail() {
   echo "FAIL: $*" >&2
   failures=$((failures + 1))
 }
-for tool in desktop-file-validate compare dpkg-deb; do
+for tool in desktop-file-validate appstreamcli lintian compare identify dpkg-deb \
+            dpkg-parsechangelog man; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (tools/install-deps.sh)" >&2; exit 1; }
 done
 
-expected_files="bin/stereoaim
-share/applications/stereoaim.desktop
-share/icons/hicolor/32x32/apps/stereoaim.png
-share/stereoaim/samples/disparity.txt
-share/stereoaim/samples/left.bmp
-share/stereoaim/samples/right.bmp"
+id=io.github.stereoaim.stereoaim
+icon_sizes="16 24 32 48 64 128 256"
+# white, blue, brown: sorted, upper case, as icon_colours gives them
+icon_palette="#0080FF #804000 #FFFFFF"
 
-# check_tree <what> <prefix>
-check_tree() {
-  local what=$1 prefix=$2
-  local files
-  files=$(cd "$prefix" && find . -type f -printf '%P\n' | LC_ALL=C sort)
-  [ "$files" = "$expected_files" ] ||
-    fail "$what holds other files than expected:"$'\n'"$files"
+# icon_colours: the #rrggbb colours named in the input, each once.
+icon_colours() {
+  { grep -o '#[0-9A-Fa-f]\{6\}' || true; } | tr 'a-f' 'A-F' | LC_ALL=C sort -u | paste -sd ' ' -
+}
+pages="man1/stereoaim.1.gz ru/man1/stereoaim.1.gz"
 
-  [ -x "$prefix/bin/stereoaim" ] || fail "$what: the program is not executable"
+expected_files=$(
+  {
+    echo bin/stereoaim
+    echo "share/applications/$id.desktop"
+    echo "share/metainfo/$id.metainfo.xml"
+    for size in $icon_sizes; do echo "share/icons/hicolor/${size}x${size}/apps/$id.png"; done
+    echo "share/icons/hicolor/scalable/apps/$id.svg"
+    for page in $pages; do echo "share/man/$page"; done
+    echo share/doc/stereoaim/copyright
+    echo share/doc/stereoaim/changelog.gz
+    for name in left.bmp right.bmp disparity.txt; do echo "share/stereoaim/samples/$name"; done
+  } | LC_ALL=C sort)
 
-  local entry=$prefix/share/applications/stereoaim.desktop
+# reports_problems <output>: whether a checker's output holds an error, a
+# warning or a note ("E:", "W:", "I:" or "error:", "warning:").
+reports_problems() {
+  grep -Eq '^\s*([EWI]|error|warning):' <<<"$1"
+}
+
+# check_desktop_files <what> <usr-folder>
+check_desktop_files() {
+  local what=$1 usr=$2 report
+
+  local entry=$usr/share/applications/$id.desktop
   if [ -f "$entry" ]; then
-    local report
     report=$(desktop-file-validate "$entry" 2>&1) || fail "$what: desktop-file-validate: $report"
     if grep -Eq 'error:|warning:' <<<"$report"; then
       fail "$what: desktop-file-validate: $report"
     fi
-    for line in 'Exec=stereoaim' 'Icon=stereoaim' 'Type=Application' \
+    for line in 'Exec=stereoaim' "Icon=$id" 'Type=Application' \
                 'Categories=Graphics;Science;'; do
       grep -qxF "$line" "$entry" || fail "$what: the entry lacks $line"
     done
@@ -54,44 +77,171 @@ check_tree() {
     grep -q '^Name\[ru\]=.*стереопар' "$entry" || fail "$what: the Russian name is not Russian"
   fi
 
-  local icon=$prefix/share/icons/hicolor/32x32/apps/stereoaim.png
-  if [ -f "$icon" ]; then
-    local differing
-    differing=$(compare -metric AE "$icon" "$source/resources/icon.xpm" null: 2>&1) || true
-    [ "$differing" = "0" ] ||
-      fail "$what: the icon differs from resources/icon.xpm in $differing pixels (rerun tools/make_glyphs.py)"
-    [ "$(identify -format '%wx%h' "$icon")" = "32x32" ] || fail "$what: the icon is not 32 x 32"
+  local metainfo=$usr/share/metainfo/$id.metainfo.xml
+  if [ -f "$metainfo" ]; then
+    report=$(appstreamcli validate --no-net "$metainfo" 2>&1) && ! reports_problems "$report" ||
+      fail "$what: appstreamcli validate: $report"
+    # The tree as a whole: the launchable entry is where the metadata says.
+    report=$(appstreamcli validate-tree --no-net "$(dirname "$usr")" 2>&1) && ! reports_problems "$report" ||
+      fail "$what: appstreamcli validate-tree: $report"
+    # What software centres need from it, which the validator does not ask.
+    for part in "<id>$id</id>" '<project_license>MIT</project_license>' \
+                "<launchable type=\"desktop-id\">$id.desktop</launchable>" \
+                '<summary xml:lang="ru">' '<p xml:lang="ru">' \
+                '<content_rating type="oars-' '<screenshot type="default">' \
+                '<image type="source"[^>]*>https://[^<]*/docs/screenshot.png</image>'; do
+      grep -q "$part" "$metainfo" || fail "$what: the metainfo lacks $part"
+    done
   fi
+}
 
-  for name in left.bmp right.bmp disparity.txt; do
-    cmp -s "$prefix/share/stereoaim/samples/$name" "$build/samples/$name" ||
-      fail "$what: samples/$name differs from the one the build wrote"
+# check_icons <what> <usr-folder>: every size is the size its folder says,
+# opaque, in the icon's three colours only (a white ground, blue and brown
+# strokes, crisp at every size), and shows the same picture as the largest;
+# the 32 px one is the window's own icon, pixel for pixel; the scalable one
+# asks for crisp edges in those colours.
+check_icons() {
+  local what=$1 usr=$2 size icon opaque difference colours
+  local theme=$usr/share/icons/hicolor
+  local largest=$theme/256x256/apps/$id.png
+  for size in $icon_sizes; do
+    icon=$theme/${size}x${size}/apps/$id.png
+    [ -f "$icon" ] || continue
+    [ "$(identify -format '%wx%h' "$icon")" = "${size}x${size}" ] ||
+      fail "$what: the $size px icon is $(identify -format '%w x %h' "$icon")"
+    opaque=$(identify -format '%[opaque]' "$icon")
+    [ "${opaque,,}" = true ] ||
+      fail "$what: the $size px icon is not wholly opaque"
+    colours=$(icon_colours < <(convert "$icon" -alpha off -depth 8 -unique-colors txt:-))
+    [ "$colours" = "$icon_palette" ] ||
+      fail "$what: the $size px icon is in $(wc -w <<<"$colours") colours, not the three $icon_palette: ${colours:0:80}"
+    # Root mean square difference from the largest scaled down, 0 to 1.
+    # Scaling down blends the edges that the icon draws crisp, so the same
+    # drawing differs by up to about 0.14 (at 16 px); another (mirrored,
+    # its colours swapped, shifted an eighth, a ring left out) by 0.25 or
+    # more.
+    difference=$(convert "$largest" -resize "${size}x${size}!" png:- |
+                   compare -metric RMSE "$icon" - null: 2>&1 | sed -n 's/.*(\(.*\))/\1/p') || true
+    awk -v d="$difference" 'BEGIN { exit !(d != "" && d < 0.18) }' ||
+      fail "$what: the $size px icon is not the picture of the 256 px one (difference $difference)"
+  done
+  icon=$theme/32x32/apps/$id.png
+  if [ -f "$icon" ]; then
+    difference=$(compare -metric AE "$icon" "$source/resources/icon.xpm" null: 2>&1) || true
+    [ "$difference" = "0" ] ||
+      fail "$what: the 32 px icon differs from the window's (resources/icon.xpm) in $difference pixels (rerun tools/make_icons.py)"
+  fi
+  # The root element may span lines; read the file as one.
+  local svg
+  svg=$(tr '\n' ' ' <"$theme/scalable/apps/$id.svg")
+  grep -q '<svg[^>]* viewBox="0 0 32 32"' <<<"$svg" ||
+    fail "$what: the scalable icon is no SVG of the icon's grid"
+  grep -q '<svg[^>]* shape-rendering="crispEdges"' <<<"$svg" ||
+    fail "$what: the scalable icon does not ask for crisp edges"
+  colours=$(icon_colours <<<"$svg")
+  [ "$colours" = "$icon_palette" ] ||
+    fail "$what: the scalable icon is in $colours, not $icon_palette"
+}
+
+# check_manual_pages <what> <usr-folder>: each renders without a complaint
+# from groff (as lintian renders it), fits an 80-column terminal, and is
+# the page of this version in its language.
+check_manual_pages() {
+  local what=$1 usr=$2 page file complaints text
+  for page in $pages; do
+    file=$usr/share/man/$page
+    [ -f "$file" ] || continue
+    complaints=$(LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l -Tutf8 -Z "$file" 2>&1 >/dev/null) ||
+      fail "$what: man cannot render $page"
+    [ -z "$complaints" ] || fail "$what: groff complains about $page: $complaints"
+    text=$(LC_ALL=C.UTF-8 MANWIDTH=80 MANPAGER=cat man -l "$file" 2>&1)
+    [ "$(LC_ALL=C.UTF-8 wc -L <<<"$text")" -le 80 ] ||
+      fail "$what: $page has lines wider than 80 columns"
+    grep -q "^stereoaim $version " <<<"$text" || fail "$what: $page is not of version $version"
+    case $page in
+      ru/*) grep -q '^ИМЯ' <<<"$text" && grep -q 'stereoaim - исследование попадания точек стереопары' <<<"$text" ||
+              fail "$what: $page is not the Russian page" ;;
+      *) grep -q '^NAME' <<<"$text" && grep -q 'stereoaim - study how the points of a stereo pair correspond' <<<"$text" ||
+           fail "$what: $page is not the English page" ;;
+    esac
   done
 }
 
-cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
-check_tree "cmake --install" "$scratch/prefix"
+# check_documents <what> <usr-folder>: the copyright file in Debian's
+# machine-readable format under the project's licence, and a changelog
+# whose latest entry is this version.
+check_documents() {
+  local what=$1 usr=$2
+  local docs=$usr/share/doc/stereoaim
+  if [ -f "$docs/copyright" ]; then
+    for line in 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+                'Files: *' 'License: Expat' ' Permission is hereby granted, free of charge, to any person obtaining a copy'; do
+      grep -qxF "$line" "$docs/copyright" || fail "$what: the copyright file lacks \"$line\""
+    done
+  fi
+  if [ -f "$docs/changelog.gz" ]; then
+    gzip -dc "$docs/changelog.gz" >"$scratch/changelog"
+    [ "$(dpkg-parsechangelog -l "$scratch/changelog" -S Version 2>&1)" = "$version" ] ||
+      fail "$what: the changelog's latest entry is not version $version"
+  fi
+}
+
+# check_tree <what> <root>: the files under <root>/usr.
+check_tree() {
+  local what=$1 usr=$2/usr
+  local files
+  files=$(cd "$usr" && find . -type f -printf '%P\n' | LC_ALL=C sort)
+  [ "$files" = "$expected_files" ] ||
+    fail "$what holds other files than expected:"$'\n'"$(diff <(echo "$expected_files") <(echo "$files"))"
+
+  [ -x "$usr/bin/stereoaim" ] || fail "$what: the program is not executable"
+  check_desktop_files "$what" "$usr"
+  check_icons "$what" "$usr"
+  check_manual_pages "$what" "$usr"
+  check_documents "$what" "$usr"
+  for name in left.bmp right.bmp disparity.txt; do
+    cmp -s "$usr/share/stereoaim/samples/$name" "$build/samples/$name" ||
+      fail "$what: samples/$name differs from the one the build wrote"
+  done
+}
 
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" >"$scratch/cpack.log" 2>&1 ||
   { cat "$scratch/cpack.log" >&2; exit 1; }
 debs=("$scratch"/package/*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: cpack made no single .deb" >&2; exit 1; }
 deb=${debs[0]}
+version=$(dpkg-deb -f "$deb" Version)
 
 [ "$(dpkg-deb -f "$deb" Package)" = "stereoaim" ] || fail "the package is not named stereoaim"
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins; do
+# The Qt libraries as dpkg-shlibdeps finds them, and what the program needs
+# at run time that no link shows: the fonts of its layout, Qt's translations.
+for package in libqt6core6 libqt6gui6 libqt6widgets6 fonts-liberation2 qt6-translations-l10n; do
   # a whole name in the comma-separated list, with or without a version
   grep -Eq "(^|, )$package( \(|,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
 [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "the package has no maintainer"
-[ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "the package has no description"
+
+# lintian exits 2 when it finds an error, 1 when it cannot check at all.
+status=0
+lintian "$deb" >"$scratch/lintian.log" 2>"$scratch/lintian.err" || status=$?
+if [ "$status" -ne 0 ] && [ "$status" -ne 2 ]; then
+  fail "lintian did not run: $(cat "$scratch/lintian.err")"
+fi
+# Tags look like "E: stereoaim: bogus-mail-host Maintainer name@localhost".
+complaints=$(grep -E '^[EW]: ' "$scratch/lintian.log" |
+               grep -Ev '^E: [^ ]+ bogus-mail-host(-in-debian-changelog)? .*@localhost\b' || true)
+[ -z "$complaints" ] || fail "lintian:"$'\n'"$complaints"
 
 dpkg -x "$deb" "$scratch/root"
-check_tree "the package" "$scratch/root/usr"
+check_tree "the package" "$scratch/root"
 [ "$(cd "$scratch/root" && ls -A)" = "usr" ] || fail "the package installs outside /usr"
+
+cmake --install "$build" --prefix "$scratch/install/usr" >/dev/null
+check_tree "cmake --install" "$scratch/install"
 
 if [ "$failures" -ne 0 ]; then
   exit 1
 fi
-echo "package ${deb##*/}: $(dpkg-deb -f "$deb" Depends)"
+echo "package ${deb##*/}: $depends"
+echo "lintian: no error or warning but for the placeholder maintainer address"

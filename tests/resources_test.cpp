@@ -1,5 +1,6 @@
 // The pictures that travel inside the window library: the aim marker, the
 // zoom glyphs and the window icon, read back from the embedded resources.
+// (The desktop's copies of the icon are checked by package_test.sh.)
 //
 // Loading a picture needs a QGuiApplication. gtest_main owns main(), so a
 // global test environment creates the application before the first test
@@ -268,13 +269,48 @@ TEST(ZoomGlyphs, DifferOnlyInTheVerticalArmOfThePlus)
     EXPECT_EQ(differing, 24);
 }
 
-TEST(WindowIcon, IsOpaqueInWhiteBlueAndBrown)
+// The window's icon is the 32 px drawing of the program's icon: two linked
+// lenses on a white ground, blue for the left frame and brown for the right,
+// each with an aim cross in the other's colour. Its edges are crisp: every
+// pixel is the ground or a stroke, never a blend of them.
+struct IconPixel {
+    int x, y;
+    QRgb colour;
+    const char *what;
+};
+
+constexpr QRgb IconGround = qRgb(255, 255, 255);
+constexpr QRgb IconBlue = qRgb(0, 128, 255);
+constexpr QRgb IconBrown = qRgb(128, 64, 0);
+
+constexpr std::array<IconPixel, 13> IconPixels = {{
+    {0, 0, IconGround, "top-left corner"},
+    {31, 0, IconGround, "top-right corner"},
+    {0, 31, IconGround, "bottom-left corner"},
+    {31, 31, IconGround, "bottom-right corner"},
+    {7, 12, IconGround, "inside the left lens"},
+    {10, 8, IconBlue, "top of the left ring"},
+    {21, 8, IconBrown, "top of the right ring"},
+    {10, 13, IconBrown, "left cross, upper arm"},
+    {8, 15, IconBrown, "left cross, left arm"},
+    {21, 13, IconBlue, "right cross, upper arm"},
+    {23, 15, IconBlue, "right cross, right arm"},
+    // The rings are linked: brown passes over blue where they cross at the
+    // top, blue over brown at the bottom.
+    {16, 10, IconBrown, "upper crossing of the rings"},
+    {15, 20, IconBlue, "lower crossing of the rings"},
+}};
+
+TEST(WindowIcon, IsTwoLinkedLensesInWhiteBlueAndBrown)
 {
     const QImage icon = loadPicture(QStringLiteral("icon.xpm"));
     ASSERT_EQ(icon.size(), QSize(32, 32));
     expectOpaque(icon, "icon");
-    const QSet<QRgb> expected = {qRgb(255, 255, 255), qRgb(0, 128, 255), qRgb(128, 64, 0)};
+    const QSet<QRgb> expected = {IconGround, IconBlue, IconBrown};
     EXPECT_EQ(coloursOf(icon), expected);
+    for (const IconPixel &p : IconPixels)
+        EXPECT_EQ(icon.pixel(p.x, p.y), p.colour)
+            << p.what << ": " << pixelText(icon, p.x, p.y).toStdString();
 }
 
 } // namespace
