@@ -32,30 +32,34 @@ constexpr float Load640ZoomedIn = 1.3000019788742065F;
 
 TEST(TruncToInt32, TruncatesTowardZeroAndSaturates)
 {
+    // Just inside the range by less than double's resolution there.
+    const Extended justBelow2To31 = Extended(2147483648.0) - Extended(0.25) / 1024;
     const struct {
-        long double value;
+        Extended value;
         std::int32_t expected;
     } cases[] = {
-        {0.0L, 0},
-        {0.999L, 0},
-        {-0.999L, 0},
-        {-0.001L, 0},
-        {1.5L, 1},
-        {-1.5L, -1},
-        {2147483647.0L, Int32Max},
-        {2147483647.999L, Int32Max},
-        {2147483648.0L, Int32Max},
-        {1e300L, Int32Max},
-        {-2147483648.0L, Int32Min},
-        {-2147483648.999L, Int32Min},
-        {-2147483649.0L, Int32Min},
-        {-1e300L, Int32Min},
-        {std::numeric_limits<long double>::infinity(), Int32Max},
-        {-std::numeric_limits<long double>::infinity(), Int32Min},
-        {std::numeric_limits<long double>::quiet_NaN(), 0},
+        {0.0, 0},
+        {0.999, 0},
+        {-0.999, 0},
+        {-0.001, 0},
+        {1.5, 1},
+        {-1.5, -1},
+        {2147483647.0, Int32Max},
+        {2147483647.999, Int32Max},
+        {justBelow2To31, Int32Max},
+        {2147483648.0, Int32Max},
+        {1e300, Int32Max},
+        {-2147483648.0, Int32Min},
+        {-2147483648.999, Int32Min},
+        {-justBelow2To31 - 1, Int32Min},
+        {-2147483649.0, Int32Min},
+        {-1e300, Int32Min},
+        {std::numeric_limits<Extended>::infinity(), Int32Max},
+        {-std::numeric_limits<Extended>::infinity(), Int32Min},
+        {std::numeric_limits<Extended>::quiet_NaN(), 0},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(static_cast<double>(c.value));
+        SCOPED_TRACE(c.value.str(21));
         EXPECT_EQ(TruncToInt32(c.value), c.expected);
     }
 }
