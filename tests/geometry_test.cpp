@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <set>
@@ -155,6 +156,150 @@ TEST(PixelAt, SaturatesForExtremeInputs)
     // Heights far above any frame still add 0.999 exactly.
     EXPECT_EQ(PixelYAt(0, 1.0F, Int32Max), Int32Max);
     EXPECT_EQ(PixelYAt(0, 1.0F, Int32Min), Int32Min + 1);
+}
+
+// --- what the picture draws -----------------------------------------------
+
+TEST(ShownPixel, SamplesTheFrameAtEachPictureCentre)
+{
+    const struct {
+        std::int32_t x;
+        float s;
+        std::int32_t column;
+    } columns[] = {
+        {0, StartScale, 1},
+        {319, StartScale, 320},
+        // The 640-wide load scale: each column once, where the readout names
+        // column 1 for both x = 0 and x = 1 and never names 640.
+        {0, Load640, 1},
+        {1, Load640, 2},
+        {639, Load640, 640},
+        {640, Load640, 641},
+        // 144.5 / 2.197 = 65.77, 145.5 / 2.197 = 66.23: the readout says 66
+        // for x = 145, whose centre lies in column 67.
+        {144, ThreeZoomIns, 66},
+        {145, ThreeZoomIns, 67},
+        // Below 1 the picture skips frame columns.
+        {0, Load2048, 2},
+        {1, Load2048, 5},
+        {639, Load2048, 2047},
+        // A centre on a column boundary belongs to the column on its right.
+        {0, 0.5F, 2},
+        {1, 2.0F, 1},
+        {2, 2.0F, 2},
+        // Left of the picture: floor, not truncation.
+        {-1, 2.0F, 0},
+        {-2, 2.0F, 0},
+        {-3, 2.0F, -1},
+    };
+    for (const auto &c : columns) {
+        SCOPED_TRACE(testing::Message() << "x " << c.x << " s " << c.s);
+        EXPECT_EQ(ShownColumnAt(c.x, c.s), c.column);
+    }
+
+    const struct {
+        std::int32_t y;
+        float s;
+        std::int32_t frameHeight;
+        std::int32_t row;
+    } rows[] = {
+        {0, StartScale, 240, 240},
+        {239, StartScale, 240, 1},
+        {240, StartScale, 240, 0},
+        {0, Load640, 480, 480},
+        {479, Load640, 480, 1},
+        {144, ThreeZoomIns, 240, 175},
+        // 145 / s falls within 0.001 of 66, so the readout says 174 already.
+        {145, ThreeZoomIns, 240, 174},
+        // Counted from the shared height, whichever frame this side shows.
+        {0, StartScale, 480, 480},
+        {-1, StartScale, 240, 241},
+    };
+    for (const auto &c : rows) {
+        SCOPED_TRACE(testing::Message() << "y " << c.y << " s " << c.s << " h " << c.frameHeight);
+        EXPECT_EQ(ShownRowAt(c.y, c.s, c.frameHeight), c.row);
+    }
+}
+
+// Whether picture pixels 0 .. pictureExtent - 1 show frame indices 1 ..
+// extent in order, none skipped.  The last index may stay unshown only when
+// its band starts past the centre of the picture's last pixel, as a
+// truncated picture height allows.
+testing::AssertionResult ShowsAllInOrder(std::int32_t extent, float s,
+                                         const std::function<std::int32_t(std::int32_t)> &shown)
+{
+    const std::int32_t pictureExtent = ScaledExtent(extent, s);
+    std::int32_t expected = 1;
+    for (std::int32_t p = 0; p < pictureExtent; ++p) {
+        const std::int32_t index = shown(p);
+        if (index == expected + 1)
+            ++expected;
+        if (index != expected)
+            return testing::AssertionFailure() << "picture pixel " << p << " shows " << index;
+    }
+    const bool lastReachesACentre = Extended(extent - 1) * Extended(s) <= pictureExtent - 0.5;
+    if (expected != (lastReachesACentre ? extent : extent - 1))
+        return testing::AssertionFailure() << "the last shown is " << expected << " of " << extent;
+    return testing::AssertionSuccess();
+}
+
+TEST(ShownPixel, EveryColumnAndRowOfALoadedFrameShowsInOrder)
+{
+    // A frame at most 640 wide loads at a scale of 1 or more.
+    for (std::int32_t width = 1; width <= 640; ++width) {
+        SCOPED_TRACE(width);
+        const float s = LoadScale(width);
+        ASSERT_EQ(ScaledExtent(width, s), 640);
+        ASSERT_TRUE(ShowsAllInOrder(width, s, [&](std::int32_t x) { return ShownColumnAt(x, s); }));
+        for (const std::int32_t height : {1, width * 3 / 4 + 1, 480}) {
+            SCOPED_TRACE(height);
+            ASSERT_TRUE(ShowsAllInOrder(height, s, [&](std::int32_t y) {
+                return height + 1 - ShownRowAt(y, s, height);
+            }));
+        }
+    }
+    // 640 x 480: each column and row exactly once.
+    for (std::int32_t x = 0; x < 640; ++x)
+        ASSERT_EQ(ShownColumnAt(x, Load640), x + 1);
+    for (std::int32_t y = 0; y < 480; ++y)
+        ASSERT_EQ(ShownRowAt(y, Load640, 480), 480 - y);
+}
+
+TEST(ShownPixel, TheMarkerCentreShowsTheAimedPixel)
+{
+    // Unscrolled, the marker's centre pixel is picture pixel (MarkerLeft + 8,
+    // MarkerTop + 8); wherever the marker's corner is not left of or above
+    // the picture (where truncation toward zero moves it right or down), the
+    // picture must show the aim there, at every scale of 1 or more that a
+    // 640 x 480 frame reaches.
+    std::set<float> scales{Load640};
+    for (int grown = 1; grown > 0;) {
+        grown = 0;
+        for (const float s : std::set<float>(scales))
+            grown += int(scales.insert(ZoomInScale(s)).second) +
+                     int(scales.insert(ZoomOutScale(s)).second);
+    }
+    int checked = 0;
+    for (const float s : scales) {
+        if (s < 1.0F)
+            continue;
+        SCOPED_TRACE(s);
+        for (std::int32_t aimX = 1; aimX <= 640; ++aimX) {
+            const std::int32_t left = MarkerLeft(aimX, s, 0);
+            // At 0 the corner may have been truncated from up to a pixel left.
+            if (left > 0) {
+                ASSERT_EQ(ShownColumnAt(left + 8, s), aimX) << "aim X " << aimX;
+                ++checked;
+            }
+        }
+        for (std::int32_t aimY = 1; aimY <= 480; ++aimY) {
+            const std::int32_t top = MarkerTop(aimY, s, 480, 0);
+            if (top > 0) {
+                ASSERT_EQ(ShownRowAt(top + 8, s, 480), aimY) << "aim Y " << aimY;
+            }
+        }
+    }
+    EXPECT_GT(checked, 640 * 10);
 }
 
 // --- view centring ---------------------------------------------------------

@@ -63,16 +63,4 @@ float LoadScale(std::int32_t frameWidth) noexcept;
 // trunc(extent * s): the picture size of a frame extent at scale s.
 std::int32_t ScaledExtent(std::int32_t extent, float s) noexcept;
 
-// Where a picture pixel shows the frame: image column (0 at the left) and
-// image row counted from the top, for a picture at scale s of a frame
-// frameHeight rows high.  Not clamped.
-inline std::int64_t ImageColumnAt(std::int32_t x, float s) noexcept
-{
-    return static_cast<std::int64_t>(PixelXAt(x, s)) - 1;
-}
-inline std::int64_t ImageRowAt(std::int32_t y, float s, std::int32_t frameHeight) noexcept
-{
-    return static_cast<std::int64_t>(frameHeight) - PixelYAt(y, s, frameHeight);
-}
-
 } // namespace stereoaim
