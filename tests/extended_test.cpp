@@ -105,10 +105,9 @@ std::vector<float> ReachableScales()
 std::vector<float> OddScales()
 {
     constexpr auto limits = std::numeric_limits<float>();
-    return {0.0F,          -0.0F,         -1.0F,          -0.3125F,
-            1e-30F,        3e38F,         limits.min(),   limits.denorm_min(),
-            limits.max(),  -limits.max(), limits.infinity(), -limits.infinity(),
-            limits.quiet_NaN()};
+    return {0.0F,         -0.0F,         -1.0F,        -0.3125F,           1e-30F,
+            3e38F,        limits.min(),  limits.max(), limits.denorm_min(), -limits.max(),
+            limits.infinity(), -limits.infinity(), limits.quiet_NaN()};
 }
 
 // Coordinates, heights and widths: some in and near a frame, some far out,
@@ -179,6 +178,41 @@ TEST_F(ExtendedMatchesHardware, CursorCentringAndDrawingOnEveryReachableScale)
     }
 }
 
+TEST_F(ExtendedMatchesHardware, EveryCombinationOfExtremes)
+{
+    // Where saturation and IEEE's special values decide every result.
+    std::vector<float> scales = OddScales();
+    scales.push_back(1.0F);
+    scales.push_back(LoadScale(640));
+    const std::int32_t ints[] = {Int32Min, Int32Min + 1, -1, 0, 1, Int32Max - 1, Int32Max};
+    for (const float s : scales)
+        for (const std::int32_t a : ints)
+            for (const std::int32_t b : ints)
+                for (const std::int32_t c : ints) {
+                    const auto inputs = [&] {
+                        std::ostringstream text;
+                        text << a << ", " << Name(s) << ", " << b << ", " << c;
+                        return text.str();
+                    };
+                    Compare("PixelYAt", PixelYAt(a, s, b), hardware::PixelYAt(a, s, b), inputs);
+                    Compare("ShownRowAt", ShownRowAt(a, s, b), hardware::ShownRowAt(a, s, b),
+                            inputs);
+                    Compare("HorzScrollTarget", HorzScrollTarget(a, s, b, c),
+                            hardware::HorzScrollTarget(a, s, b, c), inputs);
+                    Compare("VertScrollTarget", VertScrollTarget(a, s, b, c),
+                            hardware::VertScrollTarget(a, s, b, c), inputs);
+                    Compare("MarkerLeft", MarkerLeft(a, s, b), hardware::MarkerLeft(a, s, b),
+                            inputs);
+                    Compare("MarkerTop", MarkerTop(a, s, b, c), hardware::MarkerTop(a, s, b, c),
+                            inputs);
+                    Compare("PixelXAt", PixelXAt(a, s), hardware::PixelXAt(a, s), inputs);
+                    Compare("ShownColumnAt", ShownColumnAt(a, s), hardware::ShownColumnAt(a, s),
+                            inputs);
+                    Compare("ScaledExtent", ScaledExtent(a, s), hardware::ScaledExtent(a, s),
+                            inputs);
+                }
+}
+
 TEST_F(ExtendedMatchesHardware, CursorOverWholePicturesAtLoadScales)
 {
     // Every picture pixel of a loaded frame's picture, for a spread of
@@ -242,7 +276,8 @@ TEST_F(ExtendedMatchesHardware, TruncationAtTheInt32Range)
         Compare("TruncToInt32", TruncToInt32(Extended(value)), hardware::TruncToInt32(value), [&] {
             std::ostringstream text;
             text.precision(21);
-            text << static_cast<double>(value) << " + " << static_cast<double>(value - static_cast<double>(value));
+            text << static_cast<double>(value) << " + "
+                 << static_cast<double>(value - static_cast<double>(value));
             return text.str();
         });
 }

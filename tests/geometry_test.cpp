@@ -140,20 +140,12 @@ TEST(PixelAt, SaturatesForExtremeInputs)
     EXPECT_EQ(PixelXAt(Int32Max, 1e-30F), Int32Max);
     EXPECT_EQ(PixelXAt(Int32Min, 1e-30F), Int32Min + 1);
     EXPECT_EQ(PixelXAt(Int32Min, 1.0F), Int32Min + 1);
-    EXPECT_EQ(PixelXAt(1, Inf), 1);
-    // A zero or NaN scale: an infinite quotient saturates, a NaN one counts 0.
-    EXPECT_EQ(PixelXAt(5, 0.0F), Int32Max);
-    EXPECT_EQ(PixelXAt(-5, 0.0F), Int32Min + 1);
-    EXPECT_EQ(PixelXAt(0, 0.0F), 1);
-    EXPECT_EQ(PixelXAt(7, NaN), 1);
 
     EXPECT_EQ(PixelYAt(Int32Min, 1.0F, Int32Max), Int32Max);
     EXPECT_EQ(PixelYAt(Int32Max, 1.0F, Int32Min), Int32Min);
     EXPECT_EQ(PixelYAt(Int32Max, 1e-30F, 240), Int32Min);
-    EXPECT_EQ(PixelYAt(5, 0.0F, 240), Int32Min);
-    EXPECT_EQ(PixelYAt(0, 0.0F, 240), 0);
-    EXPECT_EQ(PixelYAt(3, NaN, 240), 0);
-    // Heights far above any frame still add 0.999 exactly.
+    // Heights far above any frame: the sum rounds, but stays short of the
+    // next whole number.
     EXPECT_EQ(PixelYAt(0, 1.0F, Int32Max), Int32Max);
     EXPECT_EQ(PixelYAt(0, 1.0F, Int32Min), Int32Min + 1);
 }
@@ -355,32 +347,57 @@ TEST(MarkerPlace, PutsTheCentrePixelOnTheAim)
 
 TEST(ViewCentring, SaturatesForExtremeInputs)
 {
-    const std::int32_t ints[] = {Int32Min, Int32Min + 1, -1, 0, 1, Int32Max - 1, Int32Max};
-    const float scales[] = {0.0F, 1e-30F, 1.0F, 3e38F, Inf, -Inf, NaN};
-    // No combination may overflow; the sanitizer build turns one into a failure.
-    std::int64_t sum = 0;
-    for (const std::int32_t a : ints)
-        for (const float s : scales)
-            for (const std::int32_t b : ints)
-                for (const std::int32_t c : ints) {
-                    sum += HorzScrollTarget(a, s, b, c);
-                    sum += VertScrollTarget(a, s, b, c);
-                    sum += MarkerLeft(a, s, b);
-                    sum += MarkerTop(a, s, b, c);
-                }
-    static_cast<void>(sum);
-
     EXPECT_EQ(HorzScrollTarget(Int32Max, 3e38F, Int32Max, Int32Min), Int32Max);
     EXPECT_EQ(HorzScrollTarget(Int32Min, 3e38F, Int32Min, Int32Max), Int32Min);
     EXPECT_EQ(VertScrollTarget(Int32Min, 1.0F, Int32Max, 0), Int32Max);
     EXPECT_EQ(MarkerLeft(Int32Max, 1.0F, Int32Min), Int32Max);
     EXPECT_EQ(MarkerLeft(Int32Min, 1.0F, Int32Max), Int32Min);
     EXPECT_EQ(MarkerTop(Int32Max, 1.0F, Int32Min, Int32Max), Int32Min);
-    EXPECT_EQ(MarkerLeft(5, NaN, 0), 0);
     // Values beyond double's exact integers still cancel exactly in
     // extended precision: 2147483646.5 - 2147483647 - 8 = -8.5.
     EXPECT_EQ(MarkerLeft(Int32Max, 1.0F, Int32Max), -8);
     EXPECT_EQ(MarkerLeft(Int32Max, 1.0F, -Int32Max), Int32Max);
+}
+
+// --- inputs no caller produces ---------------------------------------------
+
+TEST(Geometry, ScalesAndSizesNoPaneHasReturnWithoutUndefinedBehaviour)
+{
+    // No pane has a zero, negative, subnormal, infinite or NaN scale, or a
+    // frame width of zero or less, so no particular result is promised for
+    // them; what is promised is that every function returns a value.  Two
+    // ways to break that: a NaN reaching the extended type's integer
+    // conversion, which throws out of these noexcept functions and ends the
+    // program, and an int32 overflow on the way, which fails the sanitized
+    // build.  Where long double is x87's, the differential test holds these
+    // results to the hardware's too.
+    constexpr auto limits = std::numeric_limits<float>();
+    const float scales[] = {0.0F, -0.0F, -1.0F, -1e-30F, limits.denorm_min(), -limits.denorm_min(),
+                            Inf,  -Inf,  NaN,   3e38F,   -3e38F};
+    const std::int32_t ints[] = {Int32Min, Int32Min + 1, -1, 0, 1, Int32Max - 1, Int32Max};
+    int returned = 0;
+    for (const float s : scales) {
+        static_cast<void>(ZoomInScale(s));
+        static_cast<void>(ZoomOutScale(s));
+        for (const std::int32_t a : ints) {
+            static_cast<void>(LoadScale(a));
+            static_cast<void>(ScaledExtent(a, s));
+            static_cast<void>(PixelXAt(a, s));
+            static_cast<void>(ShownColumnAt(a, s));
+            for (const std::int32_t b : ints) {
+                static_cast<void>(PixelYAt(a, s, b));
+                static_cast<void>(ShownRowAt(a, s, b));
+                static_cast<void>(MarkerLeft(a, s, b));
+                for (const std::int32_t c : ints) {
+                    static_cast<void>(HorzScrollTarget(a, s, b, c));
+                    static_cast<void>(VertScrollTarget(a, s, b, c));
+                    static_cast<void>(MarkerTop(a, s, b, c));
+                    ++returned;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(returned, int(std::size(scales) * std::size(ints) * std::size(ints) * std::size(ints)));
 }
 
 // --- zoom ------------------------------------------------------------------
@@ -461,11 +478,6 @@ TEST(Zoom, StopsAtTheLimits)
         EXPECT_EQ(ZoomInScale(c.s), c.in);
         EXPECT_EQ(ZoomOutScale(c.s), c.out);
     }
-    EXPECT_TRUE(std::isnan(ZoomInScale(NaN)));
-    EXPECT_TRUE(std::isnan(ZoomOutScale(NaN)));
-    EXPECT_EQ(ZoomInScale(Inf), Inf);
-    EXPECT_EQ(ZoomOutScale(-Inf), -Inf);
-    EXPECT_EQ(ZoomInScale(-3e38F), -Inf);
 }
 
 // Every scale reachable by any sequence of presses from start.
@@ -554,9 +566,6 @@ TEST(LoadScale, KnownFrameSizes)
         EXPECT_EQ(ScaledExtent(c.width, c.scale), 640);
         EXPECT_EQ(ScaledExtent(c.height, c.scale), c.pictureHeight);
     }
-    // Defined for widths the loader never passes.
-    EXPECT_EQ(LoadScale(0), Inf);
-    EXPECT_EQ(LoadScale(-640), -Load640);
 }
 
 TEST(ScaledExtent, TruncatesThePictureSize)
@@ -577,8 +586,6 @@ TEST(ScaledExtent, TruncatesThePictureSize)
         {Int32Max, 2.0F, Int32Max},
         {Int32Min, 2.0F, Int32Min},
         {Int32Max, 0.5F, 1073741823},
-        {0, Inf, 0},
-        {5, NaN, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.extent << " x " << c.s);

@@ -109,10 +109,7 @@ protected:
         return W(picture)->mapFrom(form.get(), W(marker)->mapTo(form.get(), QPoint(8, 8)));
     }
 
-    QPoint Aim() const
-    {
-        return {Text(*form, "Edit4").toInt(), Text(*form, "Edit5").toInt()};
-    }
+    QPoint Aim() const { return {Text(*form, "Edit4").toInt(), Text(*form, "Edit5").toInt()}; }
 
     std::unique_ptr<TForm1> form;
 };
@@ -152,9 +149,9 @@ TEST_F(PictureGeometryTest, MarkerCentreShowsTheAimedPixel)
         {10, {8700, 6500}, 1},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.zoomsBefore << " zoom-ins, aim at " << c.at.x()
-                                        << ", " << c.at.y() << ", " << c.zoomsAfter
-                                        << " zoom-ins");
+        SCOPED_TRACE(::testing::Message()
+                     << c.zoomsBefore << " zoom-ins, aim at " << c.at.x() << ", " << c.at.y()
+                     << ", " << c.zoomsAfter << " zoom-ins");
         OpenWindow();
         Load("Button1", CoordinateFrame(640, 480));
         for (int i = 0; i < c.zoomsBefore; ++i)
