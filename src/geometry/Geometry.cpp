@@ -5,6 +5,10 @@
 
 namespace stereoaim {
 
+// The extended type's operations throw only where Geometry.h says, and
+// nothing here reaches those cases.
+// NOLINTBEGIN(bugprone-exception-escape)
+
 namespace {
 
 // The decimal constants are the double nearest to the written value, widened
@@ -193,5 +197,7 @@ std::int32_t ScaledExtent(std::int32_t extent, float s) noexcept
 {
     return TruncToInt32(Extended(extent) * Widen(s));
 }
+
+// NOLINTEND(bugprone-exception-escape)
 
 } // namespace stereoaim

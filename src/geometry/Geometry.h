@@ -15,8 +15,15 @@ namespace stereoaim {
 
 // The x87 extended format in software: 64-bit significand, 15-bit exponent,
 // IEEE rounding on every operation.  The same bits on every processor and
-// compiler, whatever its own long double is.
+// compiler, whatever floating types its hardware has.
 using Extended = boost::multiprecision::cpp_bin_float_double_extended;
+
+// Every function here is noexcept though the type's operations are not
+// declared so: they throw on converting a NaN to an integer, which
+// TruncToInt32 rules out, and where their integer internals are handed a
+// zero significand (to divide by, or to find the top bit of), which the
+// type's own special cases for zero never let happen.
+// NOLINTBEGIN(bugprone-exception-escape)
 
 // trunc toward zero into int32; values beyond the range saturate, NaN gives 0.
 std::int32_t TruncToInt32(const Extended &value) noexcept;
@@ -62,5 +69,7 @@ float LoadScale(std::int32_t frameWidth) noexcept;
 
 // trunc(extent * s): the picture size of a frame extent at scale s.
 std::int32_t ScaledExtent(std::int32_t extent, float s) noexcept;
+
+// NOLINTEND(bugprone-exception-escape)
 
 } // namespace stereoaim
