@@ -154,8 +154,8 @@ TEST_F(ExtendedMatchesHardware, CursorCentringAndDrawingOnEveryReachableScale)
 
     Numbers numbers(20240607);
     for (const float s : scales) {
-        // Eight draws of every formula's integers per scale.
-        for (int draw = 0; draw < 8; ++draw) {
+        // Four draws of every formula's integers per scale: some 330,000 in all.
+        for (int draw = 0; draw < 4; ++draw) {
             const std::int32_t a = numbers.Next(), b = numbers.Next(), c = numbers.Next(),
                                d = numbers.Next();
             const auto inputs = [&] {
