@@ -41,7 +41,7 @@ Extended Widen(float s) noexcept
     const auto significand = static_cast<std::int32_t>((bits & 0x7FFFFFU) | 0x800000U);
     // Value = significand x 2^(biasedExponent - 127 - 23).
     Extended widened = boost::multiprecision::ldexp(Extended(significand), biasedExponent - 150);
-    return (bits >> 31) != 0 ? Extended(-widened) : widened;
+    return (bits >> 31) != 0 ? -widened : widened;
 }
 
 // Integer halving rounds toward zero, as C++ division does; int32 / 2 cannot
@@ -77,6 +77,7 @@ Extended RowBase(std::int32_t frameHeight) noexcept
     constexpr double Unit = 0x1p-53; // 0.999 = ToleranceUnits x Unit exactly
     constexpr auto ToleranceUnits = static_cast<std::uint64_t>(RowTolerance / Unit);
     static_assert(static_cast<double>(ToleranceUnits) * Unit == RowTolerance);
+    static_assert(ToleranceUnits < (std::uint64_t{1} << 53), "below the height's bits");
     if (frameHeight >= 0 && frameHeight < 2048) {
         const std::uint64_t units = (std::uint64_t(frameHeight) << 53) | ToleranceUnits;
         return boost::multiprecision::ldexp(Extended(units), -53);
