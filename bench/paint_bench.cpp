@@ -3,23 +3,62 @@
 // (largest zoom / load scale) should stay near 1, and the process's peak
 // memory should not grow with the zoom.
 //
+// The pane arithmetic runs in a software extended type; where the compiler's
+// long double is the x87 extended format, the same repaint and mouse move
+// also run with the arithmetic in hardware long double, and the ratios
+// (software / hardware) say what the exactness on every platform costs: at
+// most 1.25.  Both count the allocations one repaint or move makes: the
+// picture and the readout must add none to Qt's own.
+//
 //   QT_QPA_PLATFORM=offscreen build/bench/paint_bench
+//
+// On a busy machine add --benchmark_repetitions=9 and
+// --benchmark_enable_random_interleaving=true, so that each ratio compares
+// medians of runs spread over the same stretch of time.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
+#include <new>
 #include <string>
+#include <vector>
 
+#include "support/HardwareGeometry.h"
 #include "RatioReporter.h"
 #include "geometry/Geometry.h"
 #include "platform/FramePicture.h"
+
+// Every allocation of the process, Qt's included, counted.
+namespace {
+std::atomic<long> allocations{0};
+}
+
+void *operator new(std::size_t size)
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void *block = std::malloc(size == 0 ? 1 : size))
+        return block;
+    throw std::bad_alloc();
+}
+void operator delete(void *block) noexcept
+{
+    std::free(block);
+}
+void operator delete(void *block, std::size_t) noexcept
+{
+    std::free(block);
+}
 
 namespace {
 
@@ -60,48 +99,115 @@ QImage Frame()
     return image;
 }
 
-// One picture per scale, sized as the window sizes it.
-FramePicture &Picture(float scale)
+// The picture as it would be with the arithmetic in hardware long double:
+// nothing to gain from working the image's bands out ahead, so each paint
+// maps its exposed columns and rows directly, as the picture did before.
+class HardwarePicture : public QWidget {
+public:
+    HardwarePicture(const QImage &image, float scale) : image_(image), scale_(scale) {}
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        const QRect exposed = event->rect() & rect();
+        const auto width = static_cast<std::size_t>(exposed.width());
+        const auto height = static_cast<std::size_t>(exposed.height());
+        columns_.resize(std::max(columns_.size(), width));
+        rows_.resize(std::max(rows_.size(), height));
+        for (std::size_t i = 0; i < width; ++i)
+            columns_[i] = std::clamp(
+                stereoaim::hardware::ShownColumnAt(exposed.left() + int(i), scale_) - 1, 0,
+                image_.width() - 1);
+        for (std::size_t j = 0; j < height; ++j)
+            rows_[j] = std::clamp(image_.height() - stereoaim::hardware::ShownRowAt(
+                                                        exposed.top() + int(j), scale_, FrameHeight),
+                                  0, image_.height() - 1);
+        if (tile_.width() < exposed.width() || tile_.height() < exposed.height())
+            tile_ = QImage(exposed.size(), QImage::Format_RGB32);
+        for (std::size_t j = 0; j < height; ++j) {
+            auto *target = reinterpret_cast<QRgb *>(tile_.scanLine(int(j)));
+            if (j > 0 && rows_[j] == rows_[j - 1]) {
+                const auto *above = reinterpret_cast<const QRgb *>(tile_.constScanLine(int(j) - 1));
+                std::copy(above, above + width, target);
+                continue;
+            }
+            const auto *source = reinterpret_cast<const QRgb *>(image_.constScanLine(rows_[j]));
+            for (std::size_t i = 0; i < width; ++i)
+                target[i] = source[columns_[i]];
+        }
+        QPainter painter(this);
+        painter.drawImage(exposed.topLeft(), tile_, QRect(QPoint(), exposed.size()));
+    }
+
+private:
+    QImage image_;
+    float scale_;
+    std::vector<int> columns_;
+    std::vector<int> rows_;
+    QImage tile_;
+};
+
+// One picture per scale and arithmetic, sized as the window sizes it.
+QWidget &Picture(float scale, bool hardware = false)
 {
-    static std::map<float, std::unique_ptr<FramePicture>> pictures;
-    auto &picture = pictures[scale];
+    static std::map<std::pair<float, bool>, std::unique_ptr<QWidget>> pictures;
+    static const QImage frame = Frame();
+    auto &picture = pictures[{scale, hardware}];
     if (!picture) {
-        static const QImage frame = Frame();
-        picture = std::make_unique<FramePicture>();
-        picture->SetImage(frame);
-        picture->SetMapping(scale, FrameHeight);
+        if (hardware) {
+            picture = std::make_unique<HardwarePicture>(frame, scale);
+        } else {
+            auto made = std::make_unique<FramePicture>();
+            made->SetImage(frame);
+            made->SetMapping(scale, FrameHeight);
+            picture = std::move(made);
+        }
         picture->resize(stereoaim::ScaledExtent(FrameWidth, scale),
                         stereoaim::ScaledExtent(FrameHeight, scale));
     }
     return *picture;
 }
 
-void Repaint(benchmark::State &state, float scale, const char *label)
+void Repaint(benchmark::State &state, QWidget &picture, const char *label)
 {
-    FramePicture &picture = Picture(scale);
     QImage target(Viewport, QImage::Format_RGB32);
     // The middle of the picture, as a centred aim would show it.
     const QRect exposed(QPoint(picture.width() / 2, picture.height() / 2) -
                             QPoint(Viewport.width() / 2, Viewport.height() / 2),
                         Viewport);
+    // The first paint may size what later paints reuse.
+    picture.render(&target, QPoint(), QRegion(exposed), QWidget::DrawChildren);
+    const long before = allocations.load();
     for (auto _ : state) {
         picture.render(&target, QPoint(), QRegion(exposed), QWidget::DrawChildren);
         benchmark::DoNotOptimize(target.constBits());
     }
+    state.counters["allocations"] = benchmark::Counter(
+        double(allocations.load() - before), benchmark::Counter::kAvgIterations);
     state.SetLabel(label);
     state.SetItemsProcessed(state.iterations());
 }
 
-void MouseMove(benchmark::State &state, float scale, const char *label)
+// The cursor readout of a mouse move, as the window's handler works it out.
+struct Readout {
+    std::int32_t (*x)(std::int32_t, float);
+    std::int32_t (*y)(std::int32_t, float, std::int32_t);
+};
+constexpr Readout ExtendedReadout{stereoaim::PixelXAt, stereoaim::PixelYAt};
+constexpr Readout HardwareReadout{stereoaim::hardware::PixelXAt, stereoaim::hardware::PixelYAt};
+
+void MouseMove(benchmark::State &state, float scale, const char *label,
+               Readout readout = ExtendedReadout)
 {
-    FramePicture &picture = Picture(scale);
+    auto &picture = static_cast<FramePicture &>(Picture(scale));
     int cursorX = 0;
     int cursorY = 0;
     QObject::connect(&picture, &FramePicture::MouseMoved, &picture, [&](int x, int y) {
-        cursorX = stereoaim::PixelXAt(x, scale);
-        cursorY = stereoaim::PixelYAt(y, scale, FrameHeight);
+        cursorX = readout.x(x, scale);
+        cursorY = readout.y(y, scale, FrameHeight);
     });
     int step = 0;
+    const long before = allocations.load();
     for (auto _ : state) {
         const QPointF at(picture.width() / 2 + (step & 63), picture.height() / 2 + (step >> 6 & 63));
         QMouseEvent move(QEvent::MouseMove, at, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
@@ -109,17 +215,24 @@ void MouseMove(benchmark::State &state, float scale, const char *label)
         benchmark::DoNotOptimize(cursorX + cursorY);
         ++step;
     }
+    state.counters["allocations"] = benchmark::Counter(
+        double(allocations.load() - before), benchmark::Counter::kAvgIterations);
     QObject::disconnect(&picture, &FramePicture::MouseMoved, nullptr, nullptr);
     state.SetLabel(label);
 }
 
 void BM_RepaintPaneAtLoadScale(benchmark::State &state)
 {
-    Repaint(state, stereoaim::LoadScale(FrameWidth), "load scale");
+    Repaint(state, Picture(stereoaim::LoadScale(FrameWidth)), "load scale");
 }
 void BM_RepaintPaneAtLargestZoom(benchmark::State &state)
 {
-    Repaint(state, LargestScale(), "largest zoom");
+    Repaint(state, Picture(LargestScale()), "largest zoom");
+}
+void BM_RepaintPaneAtLoadScaleHardware(benchmark::State &state)
+{
+    Repaint(state, Picture(stereoaim::LoadScale(FrameWidth), true),
+            "load scale, hardware long double");
 }
 void BM_MouseMoveAtLoadScale(benchmark::State &state)
 {
@@ -129,11 +242,28 @@ void BM_MouseMoveAtLargestZoom(benchmark::State &state)
 {
     MouseMove(state, LargestScale(), "largest zoom");
 }
-BENCHMARK(BM_RepaintPaneAtLoadScale);
-BENCHMARK(BM_RepaintPaneAtLargestZoom);
-BENCHMARK(BM_MouseMoveAtLoadScale);
-BENCHMARK(BM_MouseMoveAtLargestZoom);
-
+void BM_MouseMoveAtLoadScaleHardware(benchmark::State &state)
+{
+    MouseMove(state, stereoaim::LoadScale(FrameWidth), "load scale, hardware long double",
+              HardwareReadout);
+}
+// Each baseline beside what it is the baseline of; the hardware ones only
+// where long double is the extended format, since elsewhere they would not
+// compute the same thing.
+void RegisterBenchmarks()
+{
+    const bool hardware = stereoaim::hardware::IsExtended;
+    benchmark::RegisterBenchmark("BM_RepaintPaneAtLoadScale", BM_RepaintPaneAtLoadScale);
+    if (hardware)
+        benchmark::RegisterBenchmark("BM_RepaintPaneAtLoadScaleHardware",
+                                     BM_RepaintPaneAtLoadScaleHardware);
+    benchmark::RegisterBenchmark("BM_RepaintPaneAtLargestZoom", BM_RepaintPaneAtLargestZoom);
+    benchmark::RegisterBenchmark("BM_MouseMoveAtLoadScale", BM_MouseMoveAtLoadScale);
+    if (hardware)
+        benchmark::RegisterBenchmark("BM_MouseMoveAtLoadScaleHardware",
+                                     BM_MouseMoveAtLoadScaleHardware);
+    benchmark::RegisterBenchmark("BM_MouseMoveAtLargestZoom", BM_MouseMoveAtLargestZoom);
+}
 
 } // namespace
 
@@ -141,6 +271,7 @@ int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
+    RegisterBenchmarks();
 
     // Peak memory with the load-scale picture painted once, then with the
     // largest zoom painted as well.
@@ -159,6 +290,10 @@ int main(int argc, char **argv)
                    "BM_RepaintPaneAtLoadScale", "goal: about 1 or less");
     reporter.Ratio("mouse move, largest zoom / load scale", "BM_MouseMoveAtLargestZoom",
                    "BM_MouseMoveAtLoadScale", "goal: about 1 or less");
+    reporter.Ratio("repaint, extended / hardware long double", "BM_RepaintPaneAtLoadScale",
+                   "BM_RepaintPaneAtLoadScaleHardware", "goal: at most 1.25");
+    reporter.Ratio("mouse move, extended / hardware long double", "BM_MouseMoveAtLoadScale",
+                   "BM_MouseMoveAtLoadScaleHardware", "goal: at most 1.25");
     std::printf("peak memory: %ld kB at the load scale, %ld kB after the largest zoom\n",
                 peakAtLoadScale, peakAfterZoom);
     benchmark::Shutdown();

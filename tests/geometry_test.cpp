@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <set>
@@ -32,30 +33,34 @@ constexpr float Load640ZoomedIn = 1.3000019788742065F;
 
 TEST(TruncToInt32, TruncatesTowardZeroAndSaturates)
 {
+    // Just inside the range by less than double's resolution there.
+    const Extended justBelow2To31 = Extended(2147483648.0) - Extended(0.25) / 1024;
     const struct {
-        long double value;
+        Extended value;
         std::int32_t expected;
     } cases[] = {
-        {0.0L, 0},
-        {0.999L, 0},
-        {-0.999L, 0},
-        {-0.001L, 0},
-        {1.5L, 1},
-        {-1.5L, -1},
-        {2147483647.0L, Int32Max},
-        {2147483647.999L, Int32Max},
-        {2147483648.0L, Int32Max},
-        {1e300L, Int32Max},
-        {-2147483648.0L, Int32Min},
-        {-2147483648.999L, Int32Min},
-        {-2147483649.0L, Int32Min},
-        {-1e300L, Int32Min},
-        {std::numeric_limits<long double>::infinity(), Int32Max},
-        {-std::numeric_limits<long double>::infinity(), Int32Min},
-        {std::numeric_limits<long double>::quiet_NaN(), 0},
+        {0.0, 0},
+        {0.999, 0},
+        {-0.999, 0},
+        {-0.001, 0},
+        {1.5, 1},
+        {-1.5, -1},
+        {2147483647.0, Int32Max},
+        {2147483647.999, Int32Max},
+        {justBelow2To31, Int32Max},
+        {2147483648.0, Int32Max},
+        {1e300, Int32Max},
+        {-2147483648.0, Int32Min},
+        {-2147483648.999, Int32Min},
+        {-justBelow2To31 - 1, Int32Min},
+        {-2147483649.0, Int32Min},
+        {-1e300, Int32Min},
+        {std::numeric_limits<Extended>::infinity(), Int32Max},
+        {-std::numeric_limits<Extended>::infinity(), Int32Min},
+        {std::numeric_limits<Extended>::quiet_NaN(), 0},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(static_cast<double>(c.value));
+        SCOPED_TRACE(c.value.str(21));
         EXPECT_EQ(TruncToInt32(c.value), c.expected);
     }
 }
@@ -135,22 +140,158 @@ TEST(PixelAt, SaturatesForExtremeInputs)
     EXPECT_EQ(PixelXAt(Int32Max, 1e-30F), Int32Max);
     EXPECT_EQ(PixelXAt(Int32Min, 1e-30F), Int32Min + 1);
     EXPECT_EQ(PixelXAt(Int32Min, 1.0F), Int32Min + 1);
-    EXPECT_EQ(PixelXAt(1, Inf), 1);
-    // A zero or NaN scale: an infinite quotient saturates, a NaN one counts 0.
-    EXPECT_EQ(PixelXAt(5, 0.0F), Int32Max);
-    EXPECT_EQ(PixelXAt(-5, 0.0F), Int32Min + 1);
-    EXPECT_EQ(PixelXAt(0, 0.0F), 1);
-    EXPECT_EQ(PixelXAt(7, NaN), 1);
 
     EXPECT_EQ(PixelYAt(Int32Min, 1.0F, Int32Max), Int32Max);
     EXPECT_EQ(PixelYAt(Int32Max, 1.0F, Int32Min), Int32Min);
     EXPECT_EQ(PixelYAt(Int32Max, 1e-30F, 240), Int32Min);
-    EXPECT_EQ(PixelYAt(5, 0.0F, 240), Int32Min);
-    EXPECT_EQ(PixelYAt(0, 0.0F, 240), 0);
-    EXPECT_EQ(PixelYAt(3, NaN, 240), 0);
-    // Heights far above any frame still add 0.999 exactly.
+    // Heights far above any frame: the sum rounds, but stays short of the
+    // next whole number.
     EXPECT_EQ(PixelYAt(0, 1.0F, Int32Max), Int32Max);
     EXPECT_EQ(PixelYAt(0, 1.0F, Int32Min), Int32Min + 1);
+}
+
+// --- what the picture draws -----------------------------------------------
+
+TEST(ShownPixel, SamplesTheFrameAtEachPictureCentre)
+{
+    const struct {
+        std::int32_t x;
+        float s;
+        std::int32_t column;
+    } columns[] = {
+        {0, StartScale, 1},
+        {319, StartScale, 320},
+        // The 640-wide load scale: each column once, where the readout names
+        // column 1 for both x = 0 and x = 1 and never names 640.
+        {0, Load640, 1},
+        {1, Load640, 2},
+        {639, Load640, 640},
+        {640, Load640, 641},
+        // 144.5 / 2.197 = 65.77, 145.5 / 2.197 = 66.23: the readout says 66
+        // for x = 145, whose centre lies in column 67.
+        {144, ThreeZoomIns, 66},
+        {145, ThreeZoomIns, 67},
+        // Below 1 the picture skips frame columns.
+        {0, Load2048, 2},
+        {1, Load2048, 5},
+        {639, Load2048, 2047},
+        // A centre on a column boundary belongs to the column on its right.
+        {0, 0.5F, 2},
+        {1, 2.0F, 1},
+        {2, 2.0F, 2},
+        // Left of the picture: floor, not truncation.
+        {-1, 2.0F, 0},
+        {-2, 2.0F, 0},
+        {-3, 2.0F, -1},
+    };
+    for (const auto &c : columns) {
+        SCOPED_TRACE(testing::Message() << "x " << c.x << " s " << c.s);
+        EXPECT_EQ(ShownColumnAt(c.x, c.s), c.column);
+    }
+
+    const struct {
+        std::int32_t y;
+        float s;
+        std::int32_t frameHeight;
+        std::int32_t row;
+    } rows[] = {
+        {0, StartScale, 240, 240},
+        {239, StartScale, 240, 1},
+        {240, StartScale, 240, 0},
+        {0, Load640, 480, 480},
+        {479, Load640, 480, 1},
+        {144, ThreeZoomIns, 240, 175},
+        // 145 / s falls within 0.001 of 66, so the readout says 174 already.
+        {145, ThreeZoomIns, 240, 174},
+        // Counted from the shared height, whichever frame this side shows.
+        {0, StartScale, 480, 480},
+        {-1, StartScale, 240, 241},
+    };
+    for (const auto &c : rows) {
+        SCOPED_TRACE(testing::Message() << "y " << c.y << " s " << c.s << " h " << c.frameHeight);
+        EXPECT_EQ(ShownRowAt(c.y, c.s, c.frameHeight), c.row);
+    }
+}
+
+// Whether picture pixels 0 .. pictureExtent - 1 show frame indices 1 ..
+// extent in order, none skipped.  The last index may stay unshown only when
+// its band starts past the centre of the picture's last pixel, as a
+// truncated picture height allows.
+testing::AssertionResult ShowsAllInOrder(std::int32_t extent, float s,
+                                         const std::function<std::int32_t(std::int32_t)> &shown)
+{
+    const std::int32_t pictureExtent = ScaledExtent(extent, s);
+    std::int32_t expected = 1;
+    for (std::int32_t p = 0; p < pictureExtent; ++p) {
+        const std::int32_t index = shown(p);
+        if (index == expected + 1)
+            ++expected;
+        if (index != expected)
+            return testing::AssertionFailure() << "picture pixel " << p << " shows " << index;
+    }
+    const bool lastReachesACentre = Extended(extent - 1) * Extended(s) <= pictureExtent - 0.5;
+    if (expected != (lastReachesACentre ? extent : extent - 1))
+        return testing::AssertionFailure() << "the last shown is " << expected << " of " << extent;
+    return testing::AssertionSuccess();
+}
+
+TEST(ShownPixel, EveryColumnAndRowOfALoadedFrameShowsInOrder)
+{
+    // A frame at most 640 wide loads at a scale of 1 or more.
+    for (std::int32_t width = 1; width <= 640; ++width) {
+        SCOPED_TRACE(width);
+        const float s = LoadScale(width);
+        ASSERT_EQ(ScaledExtent(width, s), 640);
+        ASSERT_TRUE(ShowsAllInOrder(width, s, [&](std::int32_t x) { return ShownColumnAt(x, s); }));
+        for (const std::int32_t height : {1, width * 3 / 4 + 1, 480}) {
+            SCOPED_TRACE(height);
+            ASSERT_TRUE(ShowsAllInOrder(height, s, [&](std::int32_t y) {
+                return height + 1 - ShownRowAt(y, s, height);
+            }));
+        }
+    }
+    // 640 x 480: each column and row exactly once.
+    for (std::int32_t x = 0; x < 640; ++x)
+        ASSERT_EQ(ShownColumnAt(x, Load640), x + 1);
+    for (std::int32_t y = 0; y < 480; ++y)
+        ASSERT_EQ(ShownRowAt(y, Load640, 480), 480 - y);
+}
+
+TEST(ShownPixel, TheMarkerCentreShowsTheAimedPixel)
+{
+    // Unscrolled, the marker's centre pixel is picture pixel (MarkerLeft + 8,
+    // MarkerTop + 8); wherever the marker's corner is not left of or above
+    // the picture (where truncation toward zero moves it right or down), the
+    // picture must show the aim there, at every scale of 1 or more that a
+    // 640 x 480 frame reaches.
+    std::set<float> scales{Load640};
+    for (int grown = 1; grown > 0;) {
+        grown = 0;
+        for (const float s : std::set<float>(scales))
+            grown += int(scales.insert(ZoomInScale(s)).second) +
+                     int(scales.insert(ZoomOutScale(s)).second);
+    }
+    int checked = 0;
+    for (const float s : scales) {
+        if (s < 1.0F)
+            continue;
+        SCOPED_TRACE(s);
+        for (std::int32_t aimX = 1; aimX <= 640; ++aimX) {
+            const std::int32_t left = MarkerLeft(aimX, s, 0);
+            // At 0 the corner may have been truncated from up to a pixel left.
+            if (left > 0) {
+                ASSERT_EQ(ShownColumnAt(left + 8, s), aimX) << "aim X " << aimX;
+                ++checked;
+            }
+        }
+        for (std::int32_t aimY = 1; aimY <= 480; ++aimY) {
+            const std::int32_t top = MarkerTop(aimY, s, 480, 0);
+            if (top > 0) {
+                ASSERT_EQ(ShownRowAt(top + 8, s, 480), aimY) << "aim Y " << aimY;
+            }
+        }
+    }
+    EXPECT_GT(checked, 640 * 10);
 }
 
 // --- view centring ---------------------------------------------------------
@@ -206,32 +347,57 @@ TEST(MarkerPlace, PutsTheCentrePixelOnTheAim)
 
 TEST(ViewCentring, SaturatesForExtremeInputs)
 {
-    const std::int32_t ints[] = {Int32Min, Int32Min + 1, -1, 0, 1, Int32Max - 1, Int32Max};
-    const float scales[] = {0.0F, 1e-30F, 1.0F, 3e38F, Inf, -Inf, NaN};
-    // No combination may overflow; the sanitizer build turns one into a failure.
-    std::int64_t sum = 0;
-    for (const std::int32_t a : ints)
-        for (const float s : scales)
-            for (const std::int32_t b : ints)
-                for (const std::int32_t c : ints) {
-                    sum += HorzScrollTarget(a, s, b, c);
-                    sum += VertScrollTarget(a, s, b, c);
-                    sum += MarkerLeft(a, s, b);
-                    sum += MarkerTop(a, s, b, c);
-                }
-    static_cast<void>(sum);
-
     EXPECT_EQ(HorzScrollTarget(Int32Max, 3e38F, Int32Max, Int32Min), Int32Max);
     EXPECT_EQ(HorzScrollTarget(Int32Min, 3e38F, Int32Min, Int32Max), Int32Min);
     EXPECT_EQ(VertScrollTarget(Int32Min, 1.0F, Int32Max, 0), Int32Max);
     EXPECT_EQ(MarkerLeft(Int32Max, 1.0F, Int32Min), Int32Max);
     EXPECT_EQ(MarkerLeft(Int32Min, 1.0F, Int32Max), Int32Min);
     EXPECT_EQ(MarkerTop(Int32Max, 1.0F, Int32Min, Int32Max), Int32Min);
-    EXPECT_EQ(MarkerLeft(5, NaN, 0), 0);
     // Values beyond double's exact integers still cancel exactly in
     // extended precision: 2147483646.5 - 2147483647 - 8 = -8.5.
     EXPECT_EQ(MarkerLeft(Int32Max, 1.0F, Int32Max), -8);
     EXPECT_EQ(MarkerLeft(Int32Max, 1.0F, -Int32Max), Int32Max);
+}
+
+// --- inputs no caller produces ---------------------------------------------
+
+TEST(Geometry, ScalesAndSizesNoPaneHasReturnWithoutUndefinedBehaviour)
+{
+    // No pane has a zero, negative, subnormal, infinite or NaN scale, or a
+    // frame width of zero or less, so no particular result is promised for
+    // them; what is promised is that every function returns a value.  Two
+    // ways to break that: a NaN reaching the extended type's integer
+    // conversion, which throws out of these noexcept functions and ends the
+    // program, and an int32 overflow on the way, which fails the sanitized
+    // build.  Where long double is x87's, the differential test holds these
+    // results to the hardware's too.
+    constexpr auto limits = std::numeric_limits<float>();
+    const float scales[] = {0.0F, -0.0F, -1.0F, -1e-30F, limits.denorm_min(), -limits.denorm_min(),
+                            Inf,  -Inf,  NaN,   3e38F,   -3e38F};
+    const std::int32_t ints[] = {Int32Min, Int32Min + 1, -1, 0, 1, Int32Max - 1, Int32Max};
+    int returned = 0;
+    for (const float s : scales) {
+        static_cast<void>(ZoomInScale(s));
+        static_cast<void>(ZoomOutScale(s));
+        for (const std::int32_t a : ints) {
+            static_cast<void>(LoadScale(a));
+            static_cast<void>(ScaledExtent(a, s));
+            static_cast<void>(PixelXAt(a, s));
+            static_cast<void>(ShownColumnAt(a, s));
+            for (const std::int32_t b : ints) {
+                static_cast<void>(PixelYAt(a, s, b));
+                static_cast<void>(ShownRowAt(a, s, b));
+                static_cast<void>(MarkerLeft(a, s, b));
+                for (const std::int32_t c : ints) {
+                    static_cast<void>(HorzScrollTarget(a, s, b, c));
+                    static_cast<void>(VertScrollTarget(a, s, b, c));
+                    static_cast<void>(MarkerTop(a, s, b, c));
+                    ++returned;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(returned, int(std::size(scales) * std::size(ints) * std::size(ints) * std::size(ints)));
 }
 
 // --- zoom ------------------------------------------------------------------
@@ -312,11 +478,6 @@ TEST(Zoom, StopsAtTheLimits)
         EXPECT_EQ(ZoomInScale(c.s), c.in);
         EXPECT_EQ(ZoomOutScale(c.s), c.out);
     }
-    EXPECT_TRUE(std::isnan(ZoomInScale(NaN)));
-    EXPECT_TRUE(std::isnan(ZoomOutScale(NaN)));
-    EXPECT_EQ(ZoomInScale(Inf), Inf);
-    EXPECT_EQ(ZoomOutScale(-Inf), -Inf);
-    EXPECT_EQ(ZoomInScale(-3e38F), -Inf);
 }
 
 // Every scale reachable by any sequence of presses from start.
@@ -405,9 +566,6 @@ TEST(LoadScale, KnownFrameSizes)
         EXPECT_EQ(ScaledExtent(c.width, c.scale), 640);
         EXPECT_EQ(ScaledExtent(c.height, c.scale), c.pictureHeight);
     }
-    // Defined for widths the loader never passes.
-    EXPECT_EQ(LoadScale(0), Inf);
-    EXPECT_EQ(LoadScale(-640), -Load640);
 }
 
 TEST(ScaledExtent, TruncatesThePictureSize)
@@ -428,8 +586,6 @@ TEST(ScaledExtent, TruncatesThePictureSize)
         {Int32Max, 2.0F, Int32Max},
         {Int32Min, 2.0F, Int32Min},
         {Int32Max, 0.5F, 1073741823},
-        {0, Inf, 0},
-        {5, NaN, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.extent << " x " << c.s);

@@ -69,7 +69,7 @@ TEST_F(HighDensityTest, FramePixelsAreWholeBlocksOfDevicePixelsInTheirOwnColour)
     const QImage shown = grabbed.toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(shown.size(), QSize(1280, 960));
     // Device pixel (u, v) lies in picture pixel (u / 2, v / 2), which shows
-    // the frame pixel that the cursor arithmetic names there.
+    // the frame pixel whose area at the scale holds that pixel's centre.
     for (int v = 0; v < shown.height(); ++v) {
         const auto *line = reinterpret_cast<const QRgb *>(shown.constScanLine(v));
         for (int u = 0; u < shown.width(); ++u) {

@@ -468,8 +468,8 @@ TEST_F(WindowTest, PictureIsDrawnPixelTrueAtTheLoadScale)
     const float scale = form->Scale(1);
     for (int y = 0; y < shown.height(); y += 7) {
         for (int x = 0; x < shown.width(); x += 3) {
-            const std::int32_t column = std::min(PixelXAt(x, scale) - 1, 1365);
-            const std::int32_t row = std::clamp(PixelYAt(y, scale, 768) - 1, 0, 767);
+            const std::int32_t column = std::min(ShownColumnAt(x, scale) - 1, 1365);
+            const std::int32_t row = std::clamp(ShownRowAt(y, scale, 768) - 1, 0, 767);
             const Bgr colour = PatternPixel(column, row);
             ASSERT_EQ(shown.pixel(x, y), qRgb(colour.red, colour.green, colour.blue))
                 << x << "," << y;

@@ -12,6 +12,10 @@ cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build" -j"$jobs"
 ctest --test-dir "$root/build" --output-on-failure -j"$jobs"
 
+# The core's tests where long double is not x87's: aarch64 under qemu, and
+# this machine with long double as double.
+"$root/tools/test-core-platforms.sh"
+
 # A short bounded run of the frame reader's fuzzer over its seed corpus.
 FUZZ_BUILD_DIR="$root/build-fuzz" "$root/tools/fuzz.sh" 30 2>&1 | tail -n 40
 

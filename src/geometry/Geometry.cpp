@@ -1,12 +1,15 @@
 #include "Geometry.h"
 
-#include <cmath>
+#include <bit>
+#include <limits>
 
 namespace stereoaim {
 
-namespace {
+// The extended type's operations throw only where Geometry.h says, and
+// nothing here reaches those cases.
+// NOLINTBEGIN(bugprone-exception-escape)
 
-using Real = long double;
+namespace {
 
 // The decimal constants are the double nearest to the written value, widened
 // exactly; they are not the (closer) extended values of the same decimals.
@@ -19,14 +22,26 @@ constexpr double LoadWidth = 640.001;        // a loaded frame shows 640 px wide
 
 // Where the aimed pixel should come to rest in the visible area of a pane,
 // in visible pixels from its left and top edges.
-constexpr Real CentreLeft = 240;
-constexpr Real CentreTop = 180;
+constexpr int CentreLeft = 240;
+constexpr int CentreTop = 180;
 // The marker's centre pixel, from its left and top edges.
-constexpr Real MarkerCentre = 8;
+constexpr int MarkerCentre = 8;
 
-Real Widen(float s) noexcept
+// s exactly.  A normal float is its 24-bit significand times a power of
+// two, built from its bits: the library's own conversion from float goes
+// through the C library's frexp and ldexp and would be a third of the
+// cursor readout's cost.  Zeros, subnormals, infinities and NaN take that
+// slower conversion.
+Extended Widen(float s) noexcept
 {
-    return static_cast<Real>(s);
+    const auto bits = std::bit_cast<std::uint32_t>(s);
+    const auto biasedExponent = static_cast<int>(bits >> 23 & 0xFFU);
+    if (biasedExponent == 0 || biasedExponent == 0xFF)
+        return Extended(s);
+    const auto significand = static_cast<std::int32_t>((bits & 0x7FFFFFU) | 0x800000U);
+    // Value = significand x 2^(biasedExponent - 127 - 23).
+    Extended widened = boost::multiprecision::ldexp(Extended(significand), biasedExponent - 150);
+    return (bits >> 31) != 0 ? -widened : widened;
 }
 
 // Integer halving rounds toward zero, as C++ division does; int32 / 2 cannot
@@ -36,63 +51,94 @@ std::int32_t Half(std::int32_t n) noexcept
     return n / 2;
 }
 
-// n / d with the IEEE result for a zero divisor spelled out, so that a zero
-// scale gives an infinite (then saturated) or NaN (then 0) quotient without
-// dividing by zero.
-Real Quotient(Real n, Real d) noexcept
-{
-    if (d != 0)
-        return n / d;
-    if (n == 0 || std::isnan(n))
-        return std::numeric_limits<Real>::quiet_NaN();
-    const bool negative = std::signbit(n) != std::signbit(d);
-    return negative ? -std::numeric_limits<Real>::infinity()
-                    : std::numeric_limits<Real>::infinity();
-}
-
 // a + 1 without overflowing past INT32_MAX.
 std::int32_t SaturatingIncrement(std::int32_t a) noexcept
 {
     return a == std::numeric_limits<std::int32_t>::max() ? a : a + 1;
 }
 
-// The one rounding of an extended product to single precision.  The product
-// passes through a volatile extended object so that no compiler can narrow
-// the multiplication or round it to double on the way.
+// a - b for a truncated quotient b, saturating at the int32 range.
+std::int32_t SaturatingDifference(std::int32_t a, std::int32_t b) noexcept
+{
+    const std::int64_t d = std::int64_t{a} - b;
+    if (d > std::numeric_limits<std::int32_t>::max())
+        return std::numeric_limits<std::int32_t>::max();
+    if (d < std::numeric_limits<std::int32_t>::min())
+        return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(d);
+}
+
+// frameHeight + 0.999, the first step of the row readout.  For every height
+// a frame can have the sum is exact (11 + 53 bits fit in 64), so it is put
+// together from integers, which costs a fraction of the general sum that
+// other heights take: the readout runs on every mouse move.
+Extended RowBase(std::int32_t frameHeight) noexcept
+{
+    constexpr double Unit = 0x1p-53; // 0.999 = ToleranceUnits x Unit exactly
+    constexpr auto ToleranceUnits = static_cast<std::uint64_t>(RowTolerance / Unit);
+    static_assert(static_cast<double>(ToleranceUnits) * Unit == RowTolerance);
+    static_assert(ToleranceUnits < (std::uint64_t{1} << 53), "below the height's bits");
+    if (frameHeight >= 0 && frameHeight < 2048) {
+        const std::uint64_t units = (std::uint64_t(frameHeight) << 53) | ToleranceUnits;
+        return boost::multiprecision::ldexp(Extended(units), -53);
+    }
+    static const Extended tolerance(RowTolerance);
+    return Extended(frameHeight) + tolerance;
+}
+
+// floor((n + 0.5) / s), saturated: which band of width s holds the centre of
+// pixel n.  n + 0.5 needs 33 bits, exact; only the quotient rounds.
+std::int32_t BandAtCentre(std::int32_t n, float s) noexcept
+{
+    static const Extended half(0.5);
+    const Extended q = (Extended(n) + half) / Widen(s);
+    return TruncToInt32(boost::multiprecision::floor(q));
+}
+
+// The one rounding of an extended product to single precision.
 float ProductToFloat(float s, double factor) noexcept
 {
-    volatile Real product = Widen(s) * static_cast<Real>(factor);
-    return static_cast<float>(product);
+    const Extended product = Widen(s) * Extended(factor);
+    return product.convert_to<float>();
 }
 
 } // namespace
 
-std::int32_t TruncToInt32(long double value) noexcept
+std::int32_t TruncToInt32(const Extended &value) noexcept
 {
     // Every value strictly between these bounds truncates into int32.
-    constexpr Real Above = 2147483648.0L;   // 2^31
-    constexpr Real Below = -2147483649.0L;  // -2^31 - 1
-    if (std::isnan(value))
+    static const Extended Above(2147483648.0);  // 2^31
+    static const Extended Below(-2147483649.0); // -2^31 - 1
+    // Checked first: the library's integer conversion throws for NaN.
+    if (boost::multiprecision::isnan(value))
         return 0;
     if (value >= Above)
         return std::numeric_limits<std::int32_t>::max();
     if (value <= Below)
         return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(value);
+    return static_cast<std::int32_t>(value.convert_to<std::int64_t>());
 }
 
 std::int32_t PixelXAt(std::int32_t x, float s) noexcept
 {
-    const Real q = Quotient(x, Widen(s));
-    return SaturatingIncrement(TruncToInt32(q));
+    return SaturatingIncrement(TruncToInt32(Extended(x) / Widen(s)));
 }
 
 std::int32_t PixelYAt(std::int32_t y, float s, std::int32_t frameHeight) noexcept
 {
-    // The sum is exact for every int32 height: 31 + 50 bits fit in 64.
-    const Real a = static_cast<Real>(frameHeight) + static_cast<Real>(RowTolerance);
-    const Real q = Quotient(y, Widen(s));
+    const Extended a = RowBase(frameHeight);
+    const Extended q = Extended(y) / Widen(s);
     return TruncToInt32(a - q);
+}
+
+std::int32_t ShownColumnAt(std::int32_t x, float s) noexcept
+{
+    return SaturatingIncrement(BandAtCentre(x, s));
+}
+
+std::int32_t ShownRowAt(std::int32_t y, float s, std::int32_t frameHeight) noexcept
+{
+    return SaturatingDifference(frameHeight, BandAtCentre(y, s));
 }
 
 std::int32_t HorzScrollTarget(std::int32_t aimX, float s, std::int32_t frameWidth,
@@ -100,7 +146,7 @@ std::int32_t HorzScrollTarget(std::int32_t aimX, float s, std::int32_t frameWidt
 {
     // Content x of the aimed column's centre plus half the frame, less half
     // the picture: the two halves cancel once the picture is the frame at s.
-    const Real frameX = (static_cast<Real>(aimX) + 0.5L) + Half(frameWidth);
+    const Extended frameX = (Extended(aimX) + 0.5) + Half(frameWidth);
     return TruncToInt32(frameX * Widen(s) - Half(pictureWidth) - CentreLeft);
 }
 
@@ -108,21 +154,20 @@ std::int32_t VertScrollTarget(std::int32_t aimY, float s, std::int32_t frameHeig
                               std::int32_t pictureHeight) noexcept
 {
     // Rows count upward from 1 at the bottom, the content downward from 0.
-    const Real frameY =
-        ((static_cast<Real>(frameHeight) + 1.5L) - aimY) + Half(frameHeight);
+    const Extended frameY = ((Extended(frameHeight) + 1.5) - aimY) + Half(frameHeight);
     return TruncToInt32(frameY * Widen(s) - Half(pictureHeight) - CentreTop);
 }
 
 std::int32_t MarkerLeft(std::int32_t aimX, float s, std::int32_t horzPosition) noexcept
 {
-    const Real centre = (static_cast<Real>(aimX) - 0.5L) * Widen(s);
+    const Extended centre = (Extended(aimX) - 0.5) * Widen(s);
     return TruncToInt32(centre - horzPosition - MarkerCentre);
 }
 
 std::int32_t MarkerTop(std::int32_t aimY, float s, std::int32_t frameHeight,
                        std::int32_t vertPosition) noexcept
 {
-    const Real centre = ((static_cast<Real>(frameHeight) + 0.5L) - aimY) * Widen(s);
+    const Extended centre = ((Extended(frameHeight) + 0.5) - aimY) * Widen(s);
     return TruncToInt32(centre - vertPosition - MarkerCentre);
 }
 
@@ -136,22 +181,24 @@ float ZoomInScale(float s) noexcept
 
 float ZoomOutScale(float s) noexcept
 {
-    if (Widen(s) > static_cast<Real>(ZoomOutLimit))
+    if (Widen(s) > Extended(ZoomOutLimit))
         return ProductToFloat(s, ZoomOutFactor);
     return s;
 }
 
 float LoadScale(std::int32_t frameWidth) noexcept
 {
-    // Callers pass a positive width; a zero one gives an infinite scale
-    // rather than a division by zero.
-    volatile Real quotient = Quotient(static_cast<Real>(LoadWidth), frameWidth);
-    return static_cast<float>(quotient);
+    // Callers pass a positive width; a zero one gives an infinite scale, as
+    // an IEEE division does.
+    const Extended quotient = Extended(LoadWidth) / frameWidth;
+    return quotient.convert_to<float>();
 }
 
 std::int32_t ScaledExtent(std::int32_t extent, float s) noexcept
 {
-    return TruncToInt32(static_cast<Real>(extent) * Widen(s));
+    return TruncToInt32(Extended(extent) * Widen(s));
 }
+
+// NOLINTEND(bugprone-exception-escape)
 
 } // namespace stereoaim

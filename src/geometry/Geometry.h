@@ -1,26 +1,49 @@
 #pragma once
 
 // Coordinate, centring and zoom arithmetic of the frame panes.  Plain
-// functions of numbers: every real expression is evaluated in extended
-// precision (long double, 64-bit significand), a scale is widened exactly
-// from float, every real-to-integer conversion truncates toward zero and
-// saturates at the int32 range instead of overflowing.
+// functions of numbers: every real expression is evaluated in the extended
+// type below (64-bit significand, round to nearest even on each operation),
+// a scale is widened exactly from float, every real-to-integer conversion
+// truncates toward zero and saturates at the int32 range instead of
+// overflowing.
 
 #include <cstdint>
-#include <limits>
+
+#include <boost/multiprecision/cpp_bin_float.hpp>
 
 namespace stereoaim {
 
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "the pane arithmetic needs an extended type with a 64-bit significand");
+// The x87 extended format in software: 64-bit significand, 15-bit exponent,
+// IEEE rounding on every operation.  The same bits on every processor and
+// compiler, whatever floating types its hardware has.
+using Extended = boost::multiprecision::cpp_bin_float_double_extended;
+
+// Every function here is noexcept though the type's operations are not
+// declared so: they throw on converting a NaN to an integer, which
+// TruncToInt32 rules out, and where their integer internals are handed a
+// zero significand (to divide by, or to find the top bit of), which the
+// type's own special cases for zero never let happen.
+// NOLINTBEGIN(bugprone-exception-escape)
 
 // trunc toward zero into int32; values beyond the range saturate, NaN gives 0.
-std::int32_t TruncToInt32(long double value) noexcept;
+std::int32_t TruncToInt32(const Extended &value) noexcept;
 
-// Frame column X (1 at the left) under picture column x at scale s.
+// Frame column X (1 at the left) that the cursor readout names for picture
+// column x at scale s: the column under the pixel's left edge.
 std::int32_t PixelXAt(std::int32_t x, float s) noexcept;
-// Frame row Y (1 at the bottom) under picture row y (0 at the top) at scale s.
+// Frame row Y (1 at the bottom) that the readout names for picture row y
+// (0 at the top) at scale s; a quotient within 0.001 below a whole number
+// counts as that number.
 std::int32_t PixelYAt(std::int32_t y, float s, std::int32_t frameHeight) noexcept;
+
+// What the picture draws: the frame column and row whose area holds the
+// centre of picture pixel (x, y) when frame column X covers the picture
+// columns from (X - 1) s up to X s and frame row Y the picture rows from
+// (frameHeight - Y) s up to (frameHeight - Y + 1) s.  Column
+// floor((x + 0.5) / s) + 1, row frameHeight - floor((y + 0.5) / s): X from 1
+// at the left, Y from 1 at the bottom.  Not clamped to the frame.
+std::int32_t ShownColumnAt(std::int32_t x, float s) noexcept;
+std::int32_t ShownRowAt(std::int32_t y, float s, std::int32_t frameHeight) noexcept;
 
 // Scroll positions to request so the aimed pixel comes near (240, 180) of the
 // visible area; in content pixels.
@@ -47,16 +70,6 @@ float LoadScale(std::int32_t frameWidth) noexcept;
 // trunc(extent * s): the picture size of a frame extent at scale s.
 std::int32_t ScaledExtent(std::int32_t extent, float s) noexcept;
 
-// Where a picture pixel shows the frame: image column (0 at the left) and
-// image row counted from the top, for a picture at scale s of a frame
-// frameHeight rows high.  Not clamped.
-inline std::int64_t ImageColumnAt(std::int32_t x, float s) noexcept
-{
-    return static_cast<std::int64_t>(PixelXAt(x, s)) - 1;
-}
-inline std::int64_t ImageRowAt(std::int32_t y, float s, std::int32_t frameHeight) noexcept
-{
-    return static_cast<std::int64_t>(frameHeight) - PixelYAt(y, s, frameHeight);
-}
+// NOLINTEND(bugprone-exception-escape)
 
 } // namespace stereoaim

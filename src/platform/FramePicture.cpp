@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace stereoaim {
 
@@ -30,6 +31,41 @@ int ClampIndex(std::int64_t index, int size)
     return static_cast<int>(std::clamp<std::int64_t>(index, 0, size - 1));
 }
 
+// starts[k], for k from 1: the first of the picture pixels 0 .. extent - 1
+// whose image index is k or more (extent when none is); starts[0] is 0.
+// indexAt grows with the pixel and is clamped to 0 .. count - 1, so every
+// pixel before starts[1] shows index 0 and every pixel from starts[count -
+// 1] on shows the last.
+template <class IndexAt>
+void MapStarts(std::vector<int> &starts, int count, int extent, IndexAt indexAt)
+{
+    starts.assign(static_cast<std::size_t>(count), extent);
+    if (count == 0)
+        return;
+    starts[0] = 0;
+    int next = 1;
+    for (int p = 0; p < extent && next < count; ++p) {
+        const int index = indexAt(p);
+        while (next < count && index >= next)
+            starts[static_cast<std::size_t>(next++)] = p;
+    }
+}
+
+// The image index of each of the picture pixels first .. first + length - 1.
+void IndicesFrom(const std::vector<int> &starts, int first, std::size_t length,
+                 std::vector<int> &indices)
+{
+    // The last index that starts at or before `first`.
+    auto index = static_cast<std::size_t>(
+        std::upper_bound(starts.begin() + 1, starts.end(), first) - starts.begin() - 1);
+    for (std::size_t i = 0; i < length; ++i) {
+        const int pixel = first + static_cast<int>(i);
+        while (index + 1 < starts.size() && starts[index + 1] <= pixel)
+            ++index;
+        indices[i] = static_cast<int>(index);
+    }
+}
+
 } // namespace
 
 FramePicture::FramePicture(QWidget *parent) : QWidget(parent)
@@ -41,6 +77,7 @@ FramePicture::FramePicture(QWidget *parent) : QWidget(parent)
 void FramePicture::SetImage(const QImage &image)
 {
     image_ = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_RGB32);
+    bandsMapped_ = false;
     update();
 }
 
@@ -50,15 +87,37 @@ void FramePicture::SetMapping(float scale, std::int32_t frameHeight)
         return;
     scale_ = scale;
     frameHeight_ = frameHeight;
+    bandsMapped_ = false;
     update();
+}
+
+int FramePicture::ImageColumnAt(int x) const
+{
+    // Frame column X is image column X - 1.
+    return ClampIndex(std::int64_t{ShownColumnAt(x, scale_)} - 1, image_.width());
+}
+
+int FramePicture::ImageRowAt(int y) const
+{
+    // Frame row Y, from the bottom, is image row height - Y from the top;
+    // the frame is this side's, the height that counts rows the shared one.
+    return ClampIndex(std::int64_t{image_.height()} - ShownRowAt(y, scale_, frameHeight_),
+                      image_.height());
 }
 
 QPoint FramePicture::ImagePixelAt(int x, int y) const
 {
     if (image_.isNull())
         return {-1, -1};
-    return {ClampIndex(ImageColumnAt(x, scale_), image_.width()),
-            ClampIndex(ImageRowAt(y, scale_, frameHeight_), image_.height())};
+    return {ImageColumnAt(x), ImageRowAt(y)};
+}
+
+void FramePicture::MapBands()
+{
+    MapStarts(columnStarts_, image_.width(), width(), [this](int x) { return ImageColumnAt(x); });
+    MapStarts(rowStarts_, image_.height(), height(), [this](int y) { return ImageRowAt(y); });
+    bandsMapped_ = true;
+    mappedSize_ = size();
 }
 
 void FramePicture::paintEvent(QPaintEvent *event)
@@ -68,6 +127,8 @@ void FramePicture::paintEvent(QPaintEvent *event)
     const QRect exposed = event->rect() & rect();
     if (exposed.isEmpty())
         return;
+    if (!bandsMapped_ || mappedSize_ != size())
+        MapBands();
 
     const auto width = static_cast<std::size_t>(exposed.width());
     const auto height = static_cast<std::size_t>(exposed.height());
@@ -75,11 +136,8 @@ void FramePicture::paintEvent(QPaintEvent *event)
         columns_.resize(width);
     if (rows_.size() < height)
         rows_.resize(height);
-    for (std::size_t i = 0; i < width; ++i)
-        columns_[i] = ClampIndex(ImageColumnAt(exposed.left() + int(i), scale_), image_.width());
-    for (std::size_t j = 0; j < height; ++j)
-        rows_[j] = ClampIndex(ImageRowAt(exposed.top() + int(j), scale_, frameHeight_),
-                              image_.height());
+    IndicesFrom(columnStarts_, exposed.left(), width, columns_);
+    IndicesFrom(rowStarts_, exposed.top(), height, rows_);
 
     if (tile_.width() < exposed.width() || tile_.height() < exposed.height())
         tile_ = QImage(std::max(tile_.width(), exposed.width()),

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Builds the widget-free core (frames, geometry, matching) and its tests
+# where long double is not the x87 extended format, and runs them there:
+#
+#   aarch64         cross-compiled, run under qemu's user-mode emulator;
+#                   long double is a 128-bit quad
+#   long-double-64  this machine with -mlong-double-64; long double is
+#                   double, as with MSVC
+#
+# Each gets GoogleTest built from Debian's sources (libgtest-dev) with the
+# same compiler and flags.  The tests must pass as on the native build; the
+# one that compares with hardware long double says why it skips.
+#
+#   tools/test-core-platforms.sh [aarch64] [long-double-64]    default: both
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+gtest_source=/usr/src/googletest
+
+run_platform() {
+    local platform=$1
+    local toolchain="$root/cmake/$platform.cmake"
+    [ "$platform" = aarch64 ] && toolchain="$root/cmake/aarch64-linux-gnu.cmake"
+    local build="$root/build-$platform"
+    echo "== core tests: $platform"
+
+    cmake -S "$gtest_source" -B "$build/googletest" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON \
+        -DCMAKE_INSTALL_PREFIX="$build/googletest-install" >/dev/null
+    cmake --build "$build/googletest" -j"$jobs" >/dev/null
+    cmake --install "$build/googletest" >/dev/null
+
+    # Boost is header-only here, and its headers live in this machine's
+    # /usr/include, which must not come before the target's own C library
+    # headers: the core sees them through a folder that holds only them.
+    mkdir -p "$build/boost-include"
+    ln -sfn /usr/include/boost "$build/boost-include/boost"
+
+    # The project's own lists decide the core's sources and tests; the
+    # widget layers and benchmarks stay out.
+    cmake -S "$root" -B "$build/core" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release -DSTEREOAIM_BUILD_GUI=OFF -DSTEREOAIM_BUILD_BENCH=OFF \
+        -DGTest_DIR="$build/googletest-install/lib/cmake/GTest" \
+        -DBoost_NO_BOOST_CMAKE=ON -DBoost_INCLUDE_DIR="$build/boost-include" >/dev/null
+    cmake --build "$build/core" -j"$jobs"
+    ctest --test-dir "$build/core" --output-on-failure -j"$jobs"
+}
+
+platforms=("$@")
+((${#platforms[@]})) || platforms=(aarch64 long-double-64)
+for platform in "${platforms[@]}"; do
+    case "$platform" in
+    aarch64 | long-double-64) run_platform "$platform" ;;
+    *)
+        echo "unknown platform: $platform" >&2
+        exit 2
+        ;;
+    esac
+done
