@@ -89,8 +89,10 @@ void LoadFrameBmp(benchmark::State &state)
 {
     Fixture &f = Shared();
     for (auto _ : state) {
-        const FrameResult result = ReadFrameFile(f.bmpFile.Path(), f.store, 2048, 1536, &f.decoder);
-        QImage picture = FrameImage(f.store, result.width, result.height);
+        FramePixels pixels;
+        if (!ReadFrameFile(f.bmpFile.Path(), f.store, 2048, 1536, &f.decoder, &pixels).Loaded())
+            state.SkipWithError("the frame did not load");
+        QImage picture = FrameImage(std::move(pixels));
         benchmark::DoNotOptimize(picture.constBits());
     }
 }

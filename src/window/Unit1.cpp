@@ -243,8 +243,10 @@ void TForm1::LoadFrame(int side)
     // Files of other formats, depths and layouts go to Qt's readers, whose
     // pixels become the samples under the same limits.
     stereoaim::QtPictureDecoder decoder;
+    stereoaim::FramePixels picture;
     const stereoaim::FrameResult load = stereoaim::ReadFrameFile(
-        QFile::encodeName(path).toStdString(), s.store, MaxFrameWidth, MaxFrameHeight, &decoder);
+        QFile::encodeName(path).toStdString(), s.store, MaxFrameWidth, MaxFrameHeight, &decoder,
+        &picture);
     if (!load.Loaded()) {
         // A refused file changes nothing but the path and the size text.
         ShowFrameSize(side);
@@ -256,7 +258,7 @@ void TForm1::LoadFrame(int side)
 
     FrameWidth = load.width;
     FrameHeight = load.height;
-    s.picture->SetImage(stereoaim::FrameImage(s.store, FrameWidth, FrameHeight));
+    s.picture->SetImage(stereoaim::FrameImage(std::move(picture)));
     s.scale = stereoaim::LoadScale(FrameWidth);
     s.pane->SetContentSize({stereoaim::ScaledExtent(FrameWidth, s.scale),
                             stereoaim::ScaledExtent(FrameHeight, s.scale)});
