@@ -37,7 +37,8 @@ if(STEREOAIM_BUILD_GUI)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 11)"
     "libqt6core6 ${qt_at_least}, libqt6gui6 ${qt_at_least}"
-    "libqt6widgets6 ${qt_at_least}, qt6-qpa-plugins ${qt_at_least}")
+    "libqt6widgets6 ${qt_at_least}, qt6-qpa-plugins ${qt_at_least}"
+    "libturbojpeg0 (>= 1:2.0.2)")
   list(JOIN CPACK_DEBIAN_PACKAGE_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 endif()
 

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QImage>
 
+#include <turbojpeg.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -57,12 +59,9 @@ std::vector<std::int32_t> Samples(std::int32_t width, std::int32_t height)
     return out;
 }
 
-// Qt's own decode of a file, as samples in the store's layout.
-std::vector<std::int32_t> QtSamples(const std::string &path, std::int32_t &width,
-                                    std::int32_t &height)
+// Qt's own decode of a picture, as samples in the store's layout.
+std::vector<std::int32_t> SamplesOf(QImage image, std::int32_t &width, std::int32_t &height)
 {
-    EnsureApplication();
-    QImage image(QString::fromStdString(path));
     if (image.hasAlphaChannel())
         image = image.convertToFormat(QImage::Format_ARGB32);
     image = image.convertToFormat(QImage::Format_RGB888);
@@ -75,6 +74,13 @@ std::vector<std::int32_t> QtSamples(const std::string &path, std::int32_t &width
             out.insert(out.end(), {pixel[2], pixel[1], pixel[0]});
         }
     return out;
+}
+
+std::vector<std::int32_t> QtSamples(const std::string &path, std::int32_t &width,
+                                    std::int32_t &height)
+{
+    EnsureApplication();
+    return SamplesOf(QImage(QString::fromStdString(path)), width, height);
 }
 
 // The samples that the 24-bit rule takes from a file's own bytes.
@@ -508,6 +514,276 @@ TEST(OtherFormats, UnknownBytesAreUndecodable)
     const FrameResult result = Load(gif);
     EXPECT_FALSE(result.Loaded());
     EXPECT_FALSE(FaultText(result).empty());
+}
+
+// --- pictures whose pixels are known -----------------------------------------
+
+// Red, green / blue, (10, 20, 30): the 2 x 2 picture of the files below, top
+// row first, as blue, green, red.
+const std::vector<testing::Bgr> FourColours = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}, {30, 20, 10}};
+
+// Written by hand: signature; IHDR (2 x 2, 8-bit RGB); IDAT holding a zlib
+// stream whose one deflate block is stored, so the rows are plain to see
+// (filter byte 0, then R G B R G B); IEND.  Each chunk ends in its CRC.
+const std::vector<std::uint8_t> HandPng = {
+    0x89, 'P',  'N',  'G',  0x0D, 0x0A, 0x1A, 0x0A,                                    //
+    0,    0,    0,    13,   'I',  'H',  'D',  'R',  0,    0,    0,    2,   0, 0, 0, 2, //
+    8,    2,    0,    0,    0,    0xFD, 0xD4, 0x9A, 0x73,                              //
+    0,    0,    0,    25,   'I',  'D',  'A',  'T',  0x78, 0x01,                        //
+    0x01, 14,   0,    0xF1, 0xFF,           // stored, 14 bytes
+    0,    255,  0,    0,    0,    255,  0,  // top row
+    0,    0,    0,    255,  10,   20,   30, // bottom row
+    0x1A, 0x58, 0x03, 0x3A,                 // Adler-32
+    0xCD, 0x98, 0xDB, 0x4B,                 //
+    0,    0,    0,    0,    'I',  'E',  'N',  'D',  0xAE, 0x42, 0x60, 0x82};
+
+// A GIF with the four colours as its colour table and the pixels 0 1 / 2 3
+// as LZW codes of 3 bits: clear, 0, 1, clear, 2, 3, end.
+const std::vector<std::uint8_t> HandGif = {
+    'G',  'I', 'F',  '8',  '9',  'a', 2, 0, 2,   0,  0x81, 0,  0, //
+    255,  0,   0,    0,    255,  0,   0, 0, 255, 10, 20,   30,    // colour table
+    0x2C, 0,   0,    0,    0,    2,   0, 2, 0,   0,               // image descriptor
+    2,    3,   0x44, 0xA8, 0x15, 0,                               // code size, data
+    0x3B};
+
+// A bitmap of 8 bits per pixel whose palette holds the four colours in
+// another order than the pixels use them.
+const std::vector<std::uint8_t> HandPaletteBmp = {
+    'B', 'M', 78, 0, 0,   0, 0, 0, 0,    0,    70, 0, 0,    0,            // file header
+    40,  0,   0,  0, 2,   0, 0, 0, 2,    0,    0,  0, 1,    0,    8,   0, //
+    0,   0,   0,  0, 8,   0, 0, 0, 0x13, 0x0B, 0,  0, 0x13, 0x0B, 0,   0, //
+    4,   0,   0,  0, 0,   0, 0, 0,                                        //
+    30,  20,  10, 0, 255, 0, 0, 0, 0,    255,  0,  0, 0,    0,    255, 0, // palette: 3, 2, 1, 0
+    1,   0,   0,  0,                                                      // bottom row, padded
+    3,   2,   0,  0};                                                     // top row
+
+std::vector<std::uint8_t> Bytes(const std::string &text, std::initializer_list<std::uint8_t> tail)
+{
+    std::vector<std::uint8_t> out(text.begin(), text.end());
+    out.insert(out.end(), tail);
+    return out;
+}
+
+// A flat grey of 200 survives JPEG's arithmetic exactly: its colour
+// conversion gives Y = 200 and Cb = Cr = 128 with no remainder, and its
+// blocks hold nothing but their mean.
+std::vector<std::uint8_t> FlatGreyJpeg()
+{
+    EnsureApplication();
+    QImage grey(16, 16, QImage::Format_RGB888);
+    grey.fill(qRgb(200, 200, 200));
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    grey.save(&buffer, "JPEG", 100);
+    return {data.begin(), data.end()};
+}
+
+struct KnownCase {
+    const char *name;
+    // Made when the test runs: some need Qt's application.
+    std::vector<std::uint8_t> (*bytes)();
+    std::int32_t width;
+    std::int32_t height;
+    std::vector<testing::Bgr> pixels; // top row first; one pixel: all of them
+};
+
+void PrintTo(const KnownCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class KnownPixels : public ::testing::TestWithParam<KnownCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KnownPixels,
+    ::testing::Values(
+        KnownCase{"Png", [] { return HandPng; }, 2, 2, FourColours},
+        KnownCase{"Gif", [] { return HandGif; }, 2, 2, FourColours},
+        KnownCase{"PaletteBmp", [] { return HandPaletteBmp; }, 2, 2, FourColours},
+        KnownCase{"Ppm",
+                  [] {
+                      return Bytes("P6\n2 2\n255\n", {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30});
+                  },
+                  2, 2, FourColours},
+        KnownCase{"Pgm",
+                  [] {
+                      return Bytes("P5 2 2 255 ", {0, 100, 200, 255});
+                  },
+                  2,
+                  2,
+                  {{0, 0, 0}, {100, 100, 100}, {200, 200, 200}, {255, 255, 255}}},
+        KnownCase{"FlatGreyJpeg", FlatGreyJpeg, 16, 16, {{200, 200, 200}}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_P(KnownPixels, AreTheSamples)
+{
+    EnsureApplication();
+    const KnownCase &c = GetParam();
+    Mark(c.width + 1, c.height + 1);
+    const FrameResult result = Load(c.bytes());
+    ASSERT_TRUE(result.Loaded()) << FaultText(result);
+    ASSERT_EQ(result.width, c.width);
+    ASSERT_EQ(result.height, c.height);
+    for (std::int32_t row = 0; row < c.height; ++row)
+        for (std::int32_t x = 0; x < c.width; ++x) {
+            const testing::Bgr want = c.pixels.size() == 1
+                                          ? c.pixels[0]
+                                          : c.pixels[static_cast<std::size_t>(row * c.width + x)];
+            const std::int32_t y = c.height - 1 - row;
+            EXPECT_EQ(Store().At(x, y, 0), want.blue) << x << "," << y;
+            EXPECT_EQ(Store().At(x, y, 1), want.green) << x << "," << y;
+            EXPECT_EQ(Store().At(x, y, 2), want.red) << x << "," << y;
+        }
+    EXPECT_EQ(ChangedIn(c.width + 1, c.height + 1),
+              static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height) * 3);
+}
+
+// --- JPEG ----------------------------------------------------------------------
+
+// A JPEG that TurboJPEG writes: of `pixels` in its pixel format, colours at
+// half resolution (greyscale: none), progressive with TJFLAG_PROGRESSIVE.
+// CMYK pixels give an Adobe YCCK file.
+std::vector<std::uint8_t> TurboJpeg(const std::vector<std::uint8_t> &pixels, int width, int height,
+                                    int pixelFormat, int flags)
+{
+    tjhandle compressor = tjInitCompress();
+    unsigned char *jpeg = nullptr;
+    unsigned long size = 0;
+    const int failed =
+        tjCompress2(compressor, pixels.data(), width, 0, height, pixelFormat, &jpeg, &size,
+                    pixelFormat == TJPF_GRAY ? TJSAMP_GRAY : TJSAMP_420, 90, flags);
+    EXPECT_EQ(failed, 0) << tjGetErrorStr2(compressor);
+    std::vector<std::uint8_t> out(jpeg, jpeg + (failed ? 0 : size));
+    tjFree(jpeg);
+    tjDestroy(compressor);
+    return out;
+}
+
+std::vector<std::uint8_t> PatternBytes(std::size_t count)
+{
+    std::vector<std::uint8_t> out(count);
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = static_cast<std::uint8_t>(i * 37 + i / 7);
+    return out;
+}
+
+// Where the entropy-coded data of a one-scan JPEG begins (after the start
+// of scan segment) and ends (at the end-of-image marker).
+std::pair<std::size_t, std::size_t> ScanData(const std::vector<std::uint8_t> &jpeg)
+{
+    std::size_t at = 2;
+    while (at + 4 <= jpeg.size() && !(jpeg[at] == 0xFF && jpeg[at + 1] == 0xDA))
+        at += 2 + (std::size_t{jpeg[at + 2]} << 8 | jpeg[at + 3]);
+    EXPECT_LT(at + 4, jpeg.size()) << "no start of scan";
+    return {at + 2 + (std::size_t{jpeg[at + 2]} << 8 | jpeg[at + 3]), jpeg.size() - 2};
+}
+
+enum class JpegDamage { None, BadHuffmanCode, EndsEarly, ExtraneousBytes };
+
+// A baseline JPEG of the pattern, damaged inside its entropy-coded data so
+// that every marker stays in place.  Each damage is one that libjpeg reports
+// as a warning and that Qt's reader decodes without a word: six stuffed
+// 0xFF bytes are 48 one bits, longer than any Huffman code; a scan cut in
+// half and closed with the end marker; 16 bytes between the scan's last
+// code and the end marker.
+std::vector<std::uint8_t> PatternJpeg(JpegDamage damage)
+{
+    EnsureApplication();
+    std::vector<std::uint8_t> jpeg;
+    {
+        const QImage image = [] {
+            QImage pattern(23, 11, QImage::Format_RGB888);
+            for (int y = 0; y < 11; ++y)
+                for (int x = 0; x < 23; ++x)
+                    pattern.setPixel(x, y, qRgb(x * 7 + y * 3 + 1, x * 5 + y * 11 + 2, x + y * 13));
+            return pattern;
+        }();
+        QByteArray data;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG", 90);
+        jpeg.assign(data.begin(), data.end());
+    }
+    const auto [begin, end] = ScanData(jpeg);
+    const std::size_t middle = begin + (end - begin) / 2;
+    switch (damage) {
+    case JpegDamage::None:
+        break;
+    case JpegDamage::BadHuffmanCode:
+        for (std::size_t i = 0; i < 6; ++i)
+            jpeg[middle + i] = i % 2 == 0 ? 0xFF : 0x00;
+        break;
+    case JpegDamage::EndsEarly:
+        jpeg.resize(middle);
+        jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+        break;
+    case JpegDamage::ExtraneousBytes:
+        jpeg.insert(jpeg.begin() + static_cast<std::ptrdiff_t>(end), 16, std::uint8_t{0x55});
+        break;
+    }
+    return jpeg;
+}
+
+struct JpegCase {
+    const char *name;
+    // Made when the test runs: Qt's writer needs the application.
+    std::vector<std::uint8_t> (*bytes)();
+    FrameFault fault;
+};
+
+void PrintTo(const JpegCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class Jpeg : public ::testing::TestWithParam<JpegCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Jpeg,
+    ::testing::Values(
+        JpegCase{"Baseline", [] { return PatternJpeg(JpegDamage::None); }, FrameFault::None},
+        JpegCase{"Progressive",
+                 [] {
+                     return TurboJpeg(PatternBytes(29 * 13 * 3), 29, 13, TJPF_RGB,
+                                      TJFLAG_PROGRESSIVE);
+                 },
+                 FrameFault::None},
+        JpegCase{"Greyscale", [] { return TurboJpeg(PatternBytes(17 * 9), 17, 9, TJPF_GRAY, 0); },
+                 FrameFault::None},
+        JpegCase{"Cmyk", [] { return TurboJpeg(PatternBytes(19 * 9 * 4), 19, 9, TJPF_CMYK, 0); },
+                 FrameFault::None},
+        JpegCase{"BadHuffmanCode", [] { return PatternJpeg(JpegDamage::BadHuffmanCode); },
+                 FrameFault::Damaged},
+        JpegCase{"EndsEarly", [] { return PatternJpeg(JpegDamage::EndsEarly); },
+                 FrameFault::Damaged},
+        JpegCase{"ExtraneousBytes", [] { return PatternJpeg(JpegDamage::ExtraneousBytes); },
+                 FrameFault::Damaged}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Whole files give the pixels Qt's own reader gives; damaged ones, which
+// Qt's reader decodes all the same, are refused and change nothing.
+TEST_P(Jpeg, LoadsAsQtReadsItOrIsRefusedWhenDamaged)
+{
+    EnsureApplication();
+    const JpegCase &c = GetParam();
+    const std::vector<std::uint8_t> bytes = c.bytes();
+    ASSERT_FALSE(bytes.empty());
+    QImage byQt;
+    ASSERT_TRUE(byQt.loadFromData(bytes.data(), static_cast<int>(bytes.size())));
+    Mark(40, 20);
+    const FrameResult result = Load(bytes);
+    ASSERT_EQ(result.fault, c.fault) << FaultText(result);
+    if (c.fault == FrameFault::Damaged) {
+        EXPECT_EQ(FaultText(result), "данные JPEG повреждены");
+        EXPECT_EQ(ChangedIn(40, 20), 0u);
+        return;
+    }
+    std::int32_t width = 0, height = 0;
+    const std::vector<std::int32_t> want = SamplesOf(byQt, width, height);
+    ASSERT_EQ(result.width, width);
+    ASSERT_EQ(result.height, height);
+    EXPECT_TRUE(Samples(width, height) == want);
 }
 
 } // namespace

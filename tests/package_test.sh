@@ -80,7 +80,7 @@ deb=${debs[0]}
 
 [ "$(dpkg-deb -f "$deb" Package)" = "stereoaim" ] || fail "the package is not named stereoaim"
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins; do
+for package in libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins libturbojpeg0; do
   # a whole name in the comma-separated list, with or without a version
   grep -Eq "(^|, )$package( \(|,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
