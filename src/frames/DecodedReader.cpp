@@ -12,12 +12,13 @@ namespace stereoaim {
 namespace {
 
 // Reads the rest of the file after its head, whole, up to MaxDecodedFileBytes.
+// The reads double in size, from one that most small pictures fit in.
 FrameFault ReadWhole(ByteSource &source, const FileHead &head, std::vector<std::uint8_t> &file)
 {
     file.assign(head.bytes.begin(), head.bytes.begin() + static_cast<std::ptrdiff_t>(head.size));
     if (!head.Whole())
         return FrameFault::None;
-    std::size_t chunk = std::size_t{1} << 20;
+    std::size_t chunk = std::size_t{64} << 10;
     for (;;) {
         const std::size_t had = file.size();
         const std::size_t want = std::min(chunk, MaxDecodedFileBytes + 1 - had);
