@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -26,6 +27,10 @@ constexpr std::int32_t TileColumns = 16;
 constexpr std::size_t ColumnStride = std::size_t{SampleStore::Height} * SampleStore::Channels;
 // Where the picture's pixels are aligned, in bytes: one cache line.
 constexpr std::size_t PictureAlignment = 64;
+// How far ahead along each of its 16 source rows a tile asks for the bytes
+// of the tiles to come, in bytes: eight tiles.  The machine's own
+// prefetching follows so many rows at once poorly.
+constexpr std::uintptr_t ReadAhead = 8 * TileColumns * 3;
 
 // The samples and the picture are written once and read much later, so
 // where the machine can, whole cache lines of them go straight to memory:
@@ -86,6 +91,10 @@ void StoreTile(const std::array<const std::uint8_t *, TileRows> &starts, std::in
                 static_cast<std::size_t>(height - 1 - (r0 + i)) * static_cast<std::size_t>(width) +
                 static_cast<std::size_t>(x0);
         const std::size_t row = static_cast<std::size_t>(i) * SampleStore::Channels;
+        // An address, not a pointer: it may lie past the data, where a
+        // prefetch is harmless.
+        __builtin_prefetch(
+            reinterpret_cast<const void *>(reinterpret_cast<std::uintptr_t>(pixel) + ReadAhead));
         for (std::int32_t k = 0; k < columns; ++k, pixel += 3) {
             const std::uint32_t blue = pixel[0], green = pixel[1], red = pixel[2];
             std::int32_t *sample = tile[static_cast<std::size_t>(k)].data() + row;
