@@ -30,7 +30,7 @@ constexpr std::size_t PictureAlignment = 64;
 // How far ahead along each of its 16 source rows a tile asks for the bytes
 // of the tiles to come, in bytes: eight tiles.  The machine's own
 // prefetching follows so many rows at once poorly.
-constexpr std::uintptr_t ReadAhead = 8 * TileColumns * 3;
+constexpr std::uintptr_t ReadAhead = std::uintptr_t{8} * TileColumns * 3;
 
 // The samples and the picture are written once and read much later, so
 // where the machine can, whole cache lines of them go straight to memory:
@@ -78,8 +78,8 @@ void StoreTile(const std::array<const std::uint8_t *, TileRows> &starts, std::in
                std::int32_t count, std::int32_t x0, std::int32_t columns, std::int32_t width,
                std::int32_t height, SampleStore &store, std::uint32_t *picture)
 {
-    alignas(16) std::array<std::array<std::int32_t, TileRows * SampleStore::Channels>, TileColumns>
-        tile;
+    constexpr std::size_t TileColumnSamples = std::size_t{TileRows} * SampleStore::Channels;
+    alignas(16) std::array<std::array<std::int32_t, TileColumnSamples>, TileColumns> tile;
     const std::size_t at = static_cast<std::size_t>(x0) * 3;
     for (std::int32_t i = 0; i < count; ++i) {
         const std::uint8_t *pixel = starts[static_cast<std::size_t>(i)] + at;
