@@ -1,8 +1,10 @@
 #pragma once
 
 // A console reporter that keeps each benchmark's time, so that a run can
-// print how its benchmarks compare: with --benchmark_repetitions the median
-// stands for a benchmark, otherwise its one run.
+// print how its benchmarks compare.  With --benchmark_repetitions a
+// benchmark that computes a "min" statistic (FastestRepetition) is
+// represented by its fastest repetition, one that does not by its median;
+// without repetitions, by its one run.
 
 #include <benchmark/benchmark.h>
 
@@ -17,7 +19,9 @@ public:
     {
         for (const Run &run : runs) {
             const std::string &name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
+                fastest_[name] = run.GetAdjustedRealTime();
+            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
                 medians_[name] = run.GetAdjustedRealTime();
             else if (run.run_type == Run::RT_Iteration)
                 times_[name] = run.GetAdjustedRealTime();
@@ -28,6 +32,8 @@ public:
     // Real time per iteration, 0 for a benchmark that did not run.
     double Time(const std::string &name) const
     {
+        if (const auto fastest = fastest_.find(name); fastest != fastest_.end())
+            return fastest->second;
         if (const auto median = medians_.find(name); median != medians_.end())
             return median->second;
         const auto time = times_.find(name);
@@ -44,4 +50,16 @@ public:
 private:
     std::map<std::string, double> times_;
     std::map<std::string, double> medians_;
+    std::map<std::string, double> fastest_;
 };
+
+// The "min" statistic of repeated runs.  On a machine that other work
+// shares, a repetition is slower only by what else ran meanwhile, so the
+// fastest one is the closest to the code's own cost.
+inline double FastestRepetition(const std::vector<double> &times)
+{
+    double fastest = times.empty() ? 0.0 : times.front();
+    for (const double time : times)
+        fastest = time < fastest ? time : fastest;
+    return fastest;
+}

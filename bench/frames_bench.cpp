@@ -1,12 +1,17 @@
-// A 2048 x 1536 frame file read into a sample store, side by side in one
-// run with the floor of that work (one bulk read of the bytes, one
-// sequential write of the store region) and with Qt's own QImageReader
-// decode of the same file; the whole load (samples and the picture built
-// from them) against that decode; and a PNG of the same frame through our
-// decoder path and through Qt alone.
-// The ratios are printed at the end.
+// Loading a 2048 x 1536 frame, side by side in one run with its baselines:
 //
-//   build/bench/frames_bench --benchmark_repetitions=5
+// - the reader alone (samples only) against the floor of that work: one bulk
+//   read of the file's bytes and one sequential write of the store region;
+// - the whole load (samples, and the picture drawn from them) against Qt's
+//   own QImageReader decode of the same 24-bit file;
+// - the whole load of a JPEG of the same picture, decoded by libjpeg-turbo,
+//   against Qt's decode of that JPEG;
+// - the reader on a PNG of the same picture against Qt's decode of the PNG.
+//
+// Each benchmark also reports its fastest repetition, which the ratios at
+// the end compare:
+//
+//   QT_QPA_PLATFORM=offscreen build/bench/frames_bench --benchmark_repetitions=10
 
 #include <benchmark/benchmark.h>
 
@@ -16,9 +21,9 @@
 #include <QImageReader>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FrameImage.h"
@@ -33,14 +38,14 @@ namespace {
 
 using namespace stereoaim;
 
-std::vector<std::uint8_t> PngOf(const std::vector<std::uint8_t> &bmp)
+std::vector<std::uint8_t> Encoded(const std::vector<std::uint8_t> &bmp, const char *format)
 {
     QImage image;
     image.loadFromData(bmp.data(), static_cast<int>(bmp.size()), "BMP");
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    image.save(&buffer, format, 90);
     return {data.begin(), data.end()};
 }
 
@@ -48,7 +53,8 @@ struct Fixture {
     std::vector<std::uint8_t> bmp =
         testing::MakeBmp(testing::BmpLayout{.width = 2048, .height = 1536});
     testing::TempFile bmpFile{bmp};
-    testing::TempFile pngFile{PngOf(bmp), ".png"};
+    testing::TempFile pngFile{Encoded(bmp, "PNG"), ".png"};
+    testing::TempFile jpegFile{Encoded(bmp, "JPEG"), ".jpg"};
     SampleStore store;
     QtPictureDecoder decoder;
 };
@@ -75,22 +81,25 @@ void Floor(benchmark::State &state)
     }
 }
 
-void ReadFrameBmp(benchmark::State &state)
+void Read(benchmark::State &state, const std::string &path)
 {
     Fixture &f = Shared();
     for (auto _ : state) {
-        if (!ReadFrameFile(f.bmpFile.Path(), f.store, 2048, 1536, &f.decoder).Loaded())
+        if (!ReadFrameFile(path, f.store, 2048, 1536, &f.decoder).Loaded())
             state.SkipWithError("the frame did not load");
         benchmark::ClobberMemory();
     }
 }
 
-void LoadFrameBmp(benchmark::State &state)
+// What the window does: the samples, and the picture as an image.
+void Load(benchmark::State &state, const std::string &path)
 {
     Fixture &f = Shared();
     for (auto _ : state) {
-        const FrameResult result = ReadFrameFile(f.bmpFile.Path(), f.store, 2048, 1536, &f.decoder);
-        QImage picture = FrameImage(f.store, result.width, result.height);
+        FramePixels pixels;
+        if (!ReadFrameFile(path, f.store, 2048, 1536, &f.decoder, &pixels).Loaded())
+            state.SkipWithError("the frame did not load");
+        QImage picture = FrameImage(std::move(pixels));
         benchmark::DoNotOptimize(picture.constBits());
     }
 }
@@ -107,26 +116,25 @@ void QtDecode(benchmark::State &state, const std::string &path)
     }
 }
 
+void ReadFrameBmp(benchmark::State &state) { Read(state, Shared().bmpFile.Path()); }
+void LoadFrameBmp(benchmark::State &state) { Load(state, Shared().bmpFile.Path()); }
 void QtDecodeBmp(benchmark::State &state) { QtDecode(state, Shared().bmpFile.Path()); }
+void LoadFrameJpeg(benchmark::State &state) { Load(state, Shared().jpegFile.Path()); }
+void QtDecodeJpeg(benchmark::State &state) { QtDecode(state, Shared().jpegFile.Path()); }
+void ReadFramePng(benchmark::State &state) { Read(state, Shared().pngFile.Path()); }
 void QtDecodePng(benchmark::State &state) { QtDecode(state, Shared().pngFile.Path()); }
 
-void ReadFramePng(benchmark::State &state)
-{
-    Fixture &f = Shared();
-    for (auto _ : state) {
-        if (!ReadFrameFile(f.pngFile.Path(), f.store, 2048, 1536, &f.decoder).Loaded())
-            state.SkipWithError("the frame did not load");
-        benchmark::ClobberMemory();
-    }
-}
+#define FRAME_BENCHMARK(name)                                                                      \
+    BENCHMARK(name)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", FastestRepetition)
 
-BENCHMARK(Floor)->Unit(benchmark::kMillisecond);
-BENCHMARK(ReadFrameBmp)->Unit(benchmark::kMillisecond);
-BENCHMARK(QtDecodeBmp)->Unit(benchmark::kMillisecond);
-BENCHMARK(LoadFrameBmp)->Unit(benchmark::kMillisecond);
-BENCHMARK(QtDecodePng)->Unit(benchmark::kMillisecond);
-BENCHMARK(ReadFramePng)->Unit(benchmark::kMillisecond);
-
+FRAME_BENCHMARK(Floor);
+FRAME_BENCHMARK(ReadFrameBmp);
+FRAME_BENCHMARK(QtDecodeBmp);
+FRAME_BENCHMARK(LoadFrameBmp);
+FRAME_BENCHMARK(QtDecodeJpeg);
+FRAME_BENCHMARK(LoadFrameJpeg);
+FRAME_BENCHMARK(QtDecodePng);
+FRAME_BENCHMARK(ReadFramePng);
 
 } // namespace
 
@@ -138,7 +146,9 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.Ratio("reader / floor", "ReadFrameBmp", "Floor", "goal: at most 2.5");
     reporter.Ratio("reader / Qt decode", "ReadFrameBmp", "QtDecodeBmp", "goal: below 1");
-    reporter.Ratio("whole load / Qt decode", "LoadFrameBmp", "QtDecodeBmp", "for information");
+    reporter.Ratio("whole load / Qt decode", "LoadFrameBmp", "QtDecodeBmp", "goal: at most 0.75");
+    reporter.Ratio("JPEG whole load / Qt decode", "LoadFrameJpeg", "QtDecodeJpeg",
+                   "libjpeg-turbo and the samples against Qt's reader");
     reporter.Ratio("PNG through reader / Qt alone", "ReadFramePng", "QtDecodePng",
                    "cost of the samples over Qt's decode");
     benchmark::Shutdown();

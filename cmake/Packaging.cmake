@@ -105,10 +105,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 if(STEREOAIM_BUILD_GUI)
   # The libraries the program links, with their versions, come from
   # dpkg-shlibdeps when CPack builds the package (Qt's image and platform
-  # plugins are in libqt6gui6, which it links). Added here is what the
-  # program needs at run time that no link shows: the Liberation fonts that
-  # its fixed layout is measured with (fontconfig would substitute a wider
-  # face and cut captions off), and Qt's own translations into Russian.
+  # plugins are in libqt6gui6, which it links; libturbojpeg0 decodes JPEG).
+  # Added here is what the program needs at run time that no link shows:
+  # the Liberation fonts that its fixed layout is measured with (fontconfig
+  # would substitute a wider face and cut captions off), and Qt's own
+  # translations into Russian.
   if(NOT CMAKE_CROSSCOMPILING)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   endif()

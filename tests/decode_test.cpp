@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QImage>
 
+#include <turbojpeg.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -20,6 +22,7 @@
 #include "TestApplication.h"
 #include "platform/QtPictureDecoder.h"
 #include "support/BmpBuilder.h"
+#include "support/ResultPrinting.h"
 #include "support/StoreProbe.h"
 
 namespace stereoaim {
@@ -56,12 +59,9 @@ std::vector<std::int32_t> Samples(std::int32_t width, std::int32_t height)
     return out;
 }
 
-// Qt's own decode of a file, as samples in the store's layout.
-std::vector<std::int32_t> QtSamples(const std::string &path, std::int32_t &width,
-                                    std::int32_t &height)
+// Qt's own decode of a picture, as samples in the store's layout.
+std::vector<std::int32_t> SamplesOf(QImage image, std::int32_t &width, std::int32_t &height)
 {
-    EnsureApplication();
-    QImage image(QString::fromStdString(path));
     if (image.hasAlphaChannel())
         image = image.convertToFormat(QImage::Format_ARGB32);
     image = image.convertToFormat(QImage::Format_RGB888);
@@ -74,6 +74,13 @@ std::vector<std::int32_t> QtSamples(const std::string &path, std::int32_t &width
             out.insert(out.end(), {pixel[2], pixel[1], pixel[0]});
         }
     return out;
+}
+
+std::vector<std::int32_t> QtSamples(const std::string &path, std::int32_t &width,
+                                    std::int32_t &height)
+{
+    EnsureApplication();
+    return SamplesOf(QImage(QString::fromStdString(path)), width, height);
 }
 
 // The samples that the 24-bit rule takes from a file's own bytes.
@@ -109,6 +116,7 @@ struct SuiteCase {
     const char *file;
     Expect expect;
     FrameFault fault;          // for Refused
+    FaultDetail detail;        // for Refused: which check refuses it
     const char *why;           // for q/ files: why this outcome
     const char *sameAs = "";   // a file whose samples must be the same
 };
@@ -116,112 +124,138 @@ struct SuiteCase {
 void PrintTo(const SuiteCase &c, std::ostream *os) { *os << c.file; }
 
 constexpr FrameFault None = FrameFault::None;
+constexpr FaultDetail NoDetail = FaultDetail::None;
 
 const SuiteCase SuiteCases[] = {
     // g/: valid files, all load.
-    {"g/pal1.bmp", Expect::Decoded, None, ""},
-    {"g/pal1bg.bmp", Expect::Decoded, None, ""},
-    {"g/pal1wb.bmp", Expect::Decoded, None, ""},
-    {"g/pal4.bmp", Expect::Decoded, None, ""},
-    {"g/pal4gs.bmp", Expect::Decoded, None, ""},
-    {"g/pal4rle.bmp", Expect::Decoded, None, "", "g/pal4.bmp"},
-    {"g/pal8-0.bmp", Expect::Decoded, None, "", "g/pal8.bmp"},
-    {"g/pal8.bmp", Expect::Decoded, None, ""},
-    {"g/pal8gs.bmp", Expect::Decoded, None, ""},
-    {"g/pal8nonsquare.bmp", Expect::Decoded, None, ""},
-    {"g/pal8os2.bmp", Expect::Decoded, None, "", "g/pal8.bmp"},
-    {"g/pal8rle.bmp", Expect::Decoded, None, "", "g/pal8.bmp"},
-    {"g/pal8topdown.bmp", Expect::Decoded, None, "", "g/pal8.bmp"},
-    {"g/pal8v4.bmp", Expect::Decoded, None, "", "g/pal8.bmp"},
-    {"g/pal8v5.bmp", Expect::Decoded, None, "", "g/pal8.bmp"},
-    {"g/pal8w124.bmp", Expect::Decoded, None, ""},
-    {"g/pal8w125.bmp", Expect::Decoded, None, ""},
-    {"g/pal8w126.bmp", Expect::Decoded, None, ""},
-    {"g/rgb16-565.bmp", Expect::Decoded, None, ""},
-    {"g/rgb16-565pal.bmp", Expect::Decoded, None, "", "g/rgb16-565.bmp"},
-    {"g/rgb16.bmp", Expect::Decoded, None, ""},
-    {"g/rgb16bfdef.bmp", Expect::Decoded, None, "", "g/rgb16.bmp"},
-    {"g/rgb24.bmp", Expect::Rule, None, ""},
-    {"g/rgb24pal.bmp", Expect::Rule, None, "", "g/rgb24.bmp"},
-    {"g/rgb32.bmp", Expect::Decoded, None, "", "g/rgb24.bmp"},
-    {"g/rgb32bf.bmp", Expect::Decoded, None, "", "g/rgb24.bmp"},
-    {"g/rgb32bfdef.bmp", Expect::Decoded, None, "", "g/rgb24.bmp"},
+    {"g/pal1.bmp", Expect::Decoded, None, NoDetail, ""},
+    {"g/pal1bg.bmp", Expect::Decoded, None, NoDetail, ""},
+    {"g/pal1wb.bmp", Expect::Decoded, None, NoDetail, ""},
+    {"g/pal4.bmp", Expect::Decoded, None, NoDetail, ""},
+    {"g/pal4gs.bmp", Expect::Decoded, None, NoDetail, ""},
+    {"g/pal4rle.bmp", Expect::Decoded, None, NoDetail, "", "g/pal4.bmp"},
+    {"g/pal8-0.bmp", Expect::Decoded, None, NoDetail, "", "g/pal8.bmp"},
+    {"g/pal8.bmp", Expect::Decoded, None, NoDetail, ""},
+    {"g/pal8gs.bmp", Expect::Decoded, None, NoDetail, ""},
+    {"g/pal8nonsquare.bmp", Expect::Decoded, None, NoDetail, ""},
+    {"g/pal8os2.bmp", Expect::Decoded, None, NoDetail, "", "g/pal8.bmp"},
+    {"g/pal8rle.bmp", Expect::Decoded, None, NoDetail, "", "g/pal8.bmp"},
+    {"g/pal8topdown.bmp", Expect::Decoded, None, NoDetail, "", "g/pal8.bmp"},
+    {"g/pal8v4.bmp", Expect::Decoded, None, NoDetail, "", "g/pal8.bmp"},
+    {"g/pal8v5.bmp", Expect::Decoded, None, NoDetail, "", "g/pal8.bmp"},
+    {"g/pal8w124.bmp", Expect::Decoded, None, NoDetail, ""},
+    {"g/pal8w125.bmp", Expect::Decoded, None, NoDetail, ""},
+    {"g/pal8w126.bmp", Expect::Decoded, None, NoDetail, ""},
+    {"g/rgb16-565.bmp", Expect::Decoded, None, NoDetail, ""},
+    {"g/rgb16-565pal.bmp", Expect::Decoded, None, NoDetail, "", "g/rgb16-565.bmp"},
+    {"g/rgb16.bmp", Expect::Decoded, None, NoDetail, ""},
+    {"g/rgb16bfdef.bmp", Expect::Decoded, None, NoDetail, "", "g/rgb16.bmp"},
+    {"g/rgb24.bmp", Expect::Rule, None, NoDetail, ""},
+    {"g/rgb24pal.bmp", Expect::Rule, None, NoDetail, "", "g/rgb24.bmp"},
+    {"g/rgb32.bmp", Expect::Decoded, None, NoDetail, "", "g/rgb24.bmp"},
+    {"g/rgb32bf.bmp", Expect::Decoded, None, NoDetail, "", "g/rgb24.bmp"},
+    {"g/rgb32bfdef.bmp", Expect::Decoded, None, NoDetail, "", "g/rgb24.bmp"},
     // q/: questionable files; the outcome and why.
-    {"q/pal1huffmsb.bmp", Expect::Refused, FrameFault::UnsupportedBitmap, "OS/2 Huffman compression"},
-    {"q/pal1p1.bmp", Expect::Decoded, None, "a one-colour palette, every pixel names it"},
-    {"q/pal2.bmp", Expect::Refused, FrameFault::UnsupportedBitmap, "2 bits per pixel"},
-    {"q/pal2color.bmp", Expect::Refused, FrameFault::UnsupportedBitmap, "2 bits per pixel"},
-    {"q/pal4rlecut.bmp", Expect::Refused, FrameFault::Malformed,
+    {"q/pal1huffmsb.bmp", Expect::Refused, FrameFault::UnsupportedBitmap, FaultDetail::Compression,
+     "OS/2 Huffman compression"},
+    {"q/pal1p1.bmp", Expect::Decoded, None, NoDetail, "a one-colour palette, every pixel names it"},
+    {"q/pal2.bmp", Expect::Refused, FrameFault::UnsupportedBitmap, FaultDetail::BitsPerPixel,
+     "2 bits per pixel"},
+    {"q/pal2color.bmp", Expect::Refused, FrameFault::UnsupportedBitmap, FaultDetail::BitsPerPixel,
+     "2 bits per pixel"},
+    {"q/pal4rlecut.bmp", Expect::Refused, FrameFault::Malformed, FaultDetail::RunsSkipPixels,
      "run-length data ends early: the rest of the pixels are undefined"},
-    {"q/pal4rletrns.bmp", Expect::Refused, FrameFault::Malformed,
+    {"q/pal4rletrns.bmp", Expect::Refused, FrameFault::Malformed, FaultDetail::RunsSkipPixels,
      "deltas skip pixels, which stay undefined"},
-    {"q/pal8offs.bmp", Expect::Decoded, None, "a gap before the pixels; the offset is honoured",
+    {"q/pal8offs.bmp", Expect::Decoded, None, NoDetail,
+     "a gap before the pixels; the offset is honoured", "g/pal8.bmp"},
+    {"q/pal8os2-hs.bmp", Expect::Decoded, None, NoDetail, "OS/2 core header; Qt reads it",
      "g/pal8.bmp"},
-    {"q/pal8os2-hs.bmp", Expect::Decoded, None, "OS/2 core header; Qt reads it", "g/pal8.bmp"},
-    {"q/pal8os2-sz.bmp", Expect::Decoded, None, "wrong file size below the real one is harmless",
-     "g/pal8.bmp"},
-    {"q/pal8os2sp.bmp", Expect::Refused, FrameFault::Malformed,
+    {"q/pal8os2-sz.bmp", Expect::Decoded, None, NoDetail,
+     "wrong file size below the real one is harmless", "g/pal8.bmp"},
+    {"q/pal8os2sp.bmp", Expect::Refused, FrameFault::Malformed, FaultDetail::PaletteOverlapsPixels,
      "252 colours where the core header implies 256: a decoder reads 256 and takes the pixels "
      "12 bytes late"},
-    {"q/pal8os2v2-16.bmp", Expect::Refused, FrameFault::Undecodable,
+    {"q/pal8os2v2-16.bmp", Expect::Refused, FrameFault::Undecodable, FaultDetail::None,
      "16-byte OS/2 2.x header: Qt does not read it"},
-    {"q/pal8os2v2-40sz.bmp", Expect::Decoded, None, "OS/2 2.x as a 40-byte header"},
-    {"q/pal8os2v2-sz.bmp", Expect::Decoded, None, "OS/2 2.x 64-byte header"},
-    {"q/pal8os2v2.bmp", Expect::Decoded, None, "OS/2 2.x 64-byte header"},
-    {"q/pal8oversizepal.bmp", Expect::Refused, FrameFault::Malformed,
+    {"q/pal8os2v2-40sz.bmp", Expect::Decoded, None, NoDetail, "OS/2 2.x as a 40-byte header"},
+    {"q/pal8os2v2-sz.bmp", Expect::Decoded, None, NoDetail, "OS/2 2.x 64-byte header"},
+    {"q/pal8os2v2.bmp", Expect::Decoded, None, NoDetail, "OS/2 2.x 64-byte header"},
+    {"q/pal8oversizepal.bmp", Expect::Refused, FrameFault::Malformed, FaultDetail::PaletteTooLarge,
      "300 palette entries for 8 bits: Qt refuses too"},
-    {"q/pal8rlecut.bmp", Expect::Refused, FrameFault::Malformed,
+    {"q/pal8rlecut.bmp", Expect::Refused, FrameFault::Malformed, FaultDetail::RunsSkipPixels,
      "run-length data ends early: the rest of the pixels are undefined"},
-    {"q/pal8rletrns.bmp", Expect::Refused, FrameFault::Malformed,
+    {"q/pal8rletrns.bmp", Expect::Refused, FrameFault::Malformed, FaultDetail::RunsSkipPixels,
      "deltas skip pixels, which stay undefined"},
-    {"q/rgb16-231.bmp", Expect::Decoded, None, "unusual masks, all valid"},
-    {"q/rgb16-3103.bmp", Expect::Decoded, None, "unusual masks, all valid"},
-    {"q/rgb16faketrns.bmp", Expect::Decoded, None, "the unused bit is ignored", "g/rgb16.bmp"},
-    {"q/rgb24jpeg.bmp", Expect::Refused, FrameFault::UnsupportedBitmap, "embedded JPEG"},
-    {"q/rgb24largepal.bmp", Expect::Rule, None, "24-bit with a palette: read at the offset"},
-    {"q/rgb24lprof.bmp", Expect::Rule, None, "V5 header with a linked profile", "g/rgb24.bmp"},
-    {"q/rgb24png.bmp", Expect::Refused, FrameFault::UnsupportedBitmap, "embedded PNG"},
-    {"q/rgb24rle24.bmp", Expect::Refused, FrameFault::UnsupportedBitmap, "OS/2 RLE24"},
-    {"q/rgb32-111110.bmp", Expect::Decoded, None, "masks wider than 8 bits"},
-    {"q/rgb32-7187.bmp", Expect::Decoded, None, "unusual masks, all valid"},
-    {"q/rgb32-xbgr.bmp", Expect::Decoded, None, "V5 masks in another order", "g/rgb24.bmp"},
-    {"q/rgb32fakealpha.bmp", Expect::Decoded, None, "the unused byte is ignored", "g/rgb24.bmp"},
-    {"q/rgb32h52.bmp", Expect::Refused, FrameFault::Undecodable,
+    {"q/rgb16-231.bmp", Expect::Decoded, None, NoDetail, "unusual masks, all valid"},
+    {"q/rgb16-3103.bmp", Expect::Decoded, None, NoDetail, "unusual masks, all valid"},
+    {"q/rgb16faketrns.bmp", Expect::Decoded, None, NoDetail, "the unused bit is ignored",
+     "g/rgb16.bmp"},
+    {"q/rgb24jpeg.bmp", Expect::Refused, FrameFault::UnsupportedBitmap, FaultDetail::Compression,
+     "embedded JPEG"},
+    {"q/rgb24largepal.bmp", Expect::Rule, None, NoDetail,
+     "24-bit with a palette: read at the offset"},
+    {"q/rgb24lprof.bmp", Expect::Rule, None, NoDetail, "V5 header with a linked profile",
+     "g/rgb24.bmp"},
+    {"q/rgb24png.bmp", Expect::Refused, FrameFault::UnsupportedBitmap, FaultDetail::Compression,
+     "embedded PNG"},
+    {"q/rgb24rle24.bmp", Expect::Refused, FrameFault::UnsupportedBitmap, FaultDetail::Compression,
+     "OS/2 RLE24"},
+    {"q/rgb32-111110.bmp", Expect::Decoded, None, NoDetail, "masks wider than 8 bits"},
+    {"q/rgb32-7187.bmp", Expect::Decoded, None, NoDetail, "unusual masks, all valid"},
+    {"q/rgb32-xbgr.bmp", Expect::Decoded, None, NoDetail, "V5 masks in another order",
+     "g/rgb24.bmp"},
+    {"q/rgb32fakealpha.bmp", Expect::Decoded, None, NoDetail, "the unused byte is ignored",
+     "g/rgb24.bmp"},
+    {"q/rgb32h52.bmp", Expect::Refused, FrameFault::Undecodable, FaultDetail::None,
      "52-byte header: Qt does not read it"},
-    {"q/rgba16-1924.bmp", Expect::Decoded, None, "alpha mask; the colours are kept as stored"},
-    {"q/rgba16-4444.bmp", Expect::Decoded, None, "alpha mask; the colours are kept as stored"},
-    {"q/rgba16-5551.bmp", Expect::Decoded, None, "alpha mask; the colours are kept as stored"},
-    {"q/rgba32-1.bmp", Expect::Decoded, None, "alpha mask; the colours are kept as stored"},
-    {"q/rgba32-1010102.bmp", Expect::Decoded, None, "alpha mask; the colours are kept as stored"},
-    {"q/rgba32-2.bmp", Expect::Decoded, None, "alpha mask; the colours are kept as stored"},
-    {"q/rgba32-61754.bmp", Expect::Decoded, None, "alpha mask; the colours are kept as stored"},
-    {"q/rgba32-81284.bmp", Expect::Decoded, None, "alpha mask; the colours are kept as stored"},
-    {"q/rgba32abf.bmp", Expect::Refused, FrameFault::UnsupportedBitmap,
+    {"q/rgba16-1924.bmp", Expect::Decoded, None, NoDetail,
+     "alpha mask; the colours are kept as stored"},
+    {"q/rgba16-4444.bmp", Expect::Decoded, None, NoDetail,
+     "alpha mask; the colours are kept as stored"},
+    {"q/rgba16-5551.bmp", Expect::Decoded, None, NoDetail,
+     "alpha mask; the colours are kept as stored"},
+    {"q/rgba32-1.bmp", Expect::Decoded, None, NoDetail,
+     "alpha mask; the colours are kept as stored"},
+    {"q/rgba32-1010102.bmp", Expect::Decoded, None, NoDetail,
+     "alpha mask; the colours are kept as stored"},
+    {"q/rgba32-2.bmp", Expect::Decoded, None, NoDetail,
+     "alpha mask; the colours are kept as stored"},
+    {"q/rgba32-61754.bmp", Expect::Decoded, None, NoDetail,
+     "alpha mask; the colours are kept as stored"},
+    {"q/rgba32-81284.bmp", Expect::Decoded, None, NoDetail,
+     "alpha mask; the colours are kept as stored"},
+    {"q/rgba32abf.bmp", Expect::Refused, FrameFault::UnsupportedBitmap, FaultDetail::Compression,
      "compression 6 (alpha bit fields): Qt does not read it"},
-    {"q/rgba32h56.bmp", Expect::Refused, FrameFault::Undecodable,
+    {"q/rgba32h56.bmp", Expect::Refused, FrameFault::Undecodable, FaultDetail::None,
      "56-byte header: Qt does not read it"},
-    {"q/rgba64.bmp", Expect::Refused, FrameFault::UnsupportedBitmap, "64 bits per pixel"},
+    {"q/rgba64.bmp", Expect::Refused, FrameFault::UnsupportedBitmap, FaultDetail::BitsPerPixel,
+     "64 bits per pixel"},
     // b/: invalid files, all refused.
-    {"b/badbitcount.bmp", Expect::Refused, FrameFault::UnsupportedBitmap, ""},
-    {"b/badbitssize.bmp", Expect::Refused, FrameFault::CutOff, ""},
-    {"b/baddens1.bmp", Expect::Refused, FrameFault::Malformed, ""},
-    {"b/baddens2.bmp", Expect::Refused, FrameFault::Malformed, ""},
-    {"b/badfilesize.bmp", Expect::Refused, FrameFault::CutOff, ""},
-    {"b/badheadersize.bmp", Expect::Refused, FrameFault::Malformed, ""},
-    {"b/badpalettesize.bmp", Expect::Refused, FrameFault::Malformed, ""},
-    {"b/badplanes.bmp", Expect::Refused, FrameFault::Malformed, ""},
-    {"b/badrle.bmp", Expect::Refused, FrameFault::Malformed, ""},
-    {"b/badrle4.bmp", Expect::Refused, FrameFault::Malformed, ""},
-    {"b/badrle4bis.bmp", Expect::Refused, FrameFault::Malformed, ""},
-    {"b/badrle4ter.bmp", Expect::Refused, FrameFault::Malformed, ""},
-    {"b/badrlebis.bmp", Expect::Refused, FrameFault::Malformed, ""},
-    {"b/badrleter.bmp", Expect::Refused, FrameFault::Malformed, ""},
-    {"b/badwidth.bmp", Expect::Refused, FrameFault::NonPositiveWidth, ""},
-    {"b/pal8badindex.bmp", Expect::Refused, FrameFault::Malformed, ""},
-    {"b/reallybig.bmp", Expect::Refused, FrameFault::TooWide, ""},
-    {"b/rgb16-880.bmp", Expect::Refused, FrameFault::Malformed, ""},
-    {"b/rletopdown.bmp", Expect::Refused, FrameFault::Malformed, ""},
-    {"b/shortfile.bmp", Expect::Refused, FrameFault::CutOff, ""},
+    {"b/badbitcount.bmp", Expect::Refused, FrameFault::UnsupportedBitmap, FaultDetail::BitsPerPixel,
+     ""},
+    {"b/badbitssize.bmp", Expect::Refused, FrameFault::CutOff, FaultDetail::DataShort, ""},
+    {"b/baddens1.bmp", Expect::Refused, FrameFault::Malformed, FaultDetail::AbsurdDensity, ""},
+    {"b/baddens2.bmp", Expect::Refused, FrameFault::Malformed, FaultDetail::AbsurdDensity, ""},
+    {"b/badfilesize.bmp", Expect::Refused, FrameFault::CutOff, FaultDetail::FileSizeShort, ""},
+    {"b/badheadersize.bmp", Expect::Refused, FrameFault::Malformed, FaultDetail::UnknownHeaderSize,
+     ""},
+    {"b/badpalettesize.bmp", Expect::Refused, FrameFault::Malformed, FaultDetail::PaletteTooLarge,
+     ""},
+    {"b/badplanes.bmp", Expect::Refused, FrameFault::Malformed, FaultDetail::PlanesNotOne, ""},
+    {"b/badrle.bmp", Expect::Refused, FrameFault::Malformed, FaultDetail::RunsOverrun, ""},
+    {"b/badrle4.bmp", Expect::Refused, FrameFault::Malformed, FaultDetail::RunsOverrun, ""},
+    {"b/badrle4bis.bmp", Expect::Refused, FrameFault::Malformed, FaultDetail::RunsSkipPixels, ""},
+    {"b/badrle4ter.bmp", Expect::Refused, FrameFault::Malformed, FaultDetail::RunsSkipPixels, ""},
+    {"b/badrlebis.bmp", Expect::Refused, FrameFault::Malformed, FaultDetail::RunsSkipPixels, ""},
+    {"b/badrleter.bmp", Expect::Refused, FrameFault::Malformed, FaultDetail::RunsSkipPixels, ""},
+    {"b/badwidth.bmp", Expect::Refused, FrameFault::NonPositiveWidth, FaultDetail::None, ""},
+    {"b/pal8badindex.bmp", Expect::Refused, FrameFault::Malformed, FaultDetail::IndexBeyondPalette,
+     ""},
+    {"b/reallybig.bmp", Expect::Refused, FrameFault::TooWide, FaultDetail::None, ""},
+    {"b/rgb16-880.bmp", Expect::Refused, FrameFault::Malformed, FaultDetail::BadColourMasks, ""},
+    {"b/rletopdown.bmp", Expect::Refused, FrameFault::Malformed, FaultDetail::TopDownRuns, ""},
+    {"b/shortfile.bmp", Expect::Refused, FrameFault::CutOff, FaultDetail::FileSizeShort, ""},
 };
 
 class BmpSuite : public ::testing::TestWithParam<SuiteCase> {};
@@ -248,6 +282,7 @@ TEST_P(BmpSuite, LoadsExactlyOrIsRefused)
 
     if (c.expect == Expect::Refused) {
         EXPECT_EQ(result.fault, c.fault) << FaultText(result);
+        EXPECT_EQ(result.detail, c.detail) << FaultText(result);
         EXPECT_EQ(ChangedIn(130, 70), 0u);
         if (!IsSilent(result.fault)) {
             EXPECT_FALSE(FaultText(result).empty());
@@ -479,6 +514,276 @@ TEST(OtherFormats, UnknownBytesAreUndecodable)
     const FrameResult result = Load(gif);
     EXPECT_FALSE(result.Loaded());
     EXPECT_FALSE(FaultText(result).empty());
+}
+
+// --- pictures whose pixels are known -----------------------------------------
+
+// Red, green / blue, (10, 20, 30): the 2 x 2 picture of the files below, top
+// row first, as blue, green, red.
+const std::vector<testing::Bgr> FourColours = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}, {30, 20, 10}};
+
+// Written by hand: signature; IHDR (2 x 2, 8-bit RGB); IDAT holding a zlib
+// stream whose one deflate block is stored, so the rows are plain to see
+// (filter byte 0, then R G B R G B); IEND.  Each chunk ends in its CRC.
+const std::vector<std::uint8_t> HandPng = {
+    0x89, 'P',  'N',  'G',  0x0D, 0x0A, 0x1A, 0x0A,                                    //
+    0,    0,    0,    13,   'I',  'H',  'D',  'R',  0,    0,    0,    2,   0, 0, 0, 2, //
+    8,    2,    0,    0,    0,    0xFD, 0xD4, 0x9A, 0x73,                              //
+    0,    0,    0,    25,   'I',  'D',  'A',  'T',  0x78, 0x01,                        //
+    0x01, 14,   0,    0xF1, 0xFF,           // stored, 14 bytes
+    0,    255,  0,    0,    0,    255,  0,  // top row
+    0,    0,    0,    255,  10,   20,   30, // bottom row
+    0x1A, 0x58, 0x03, 0x3A,                 // Adler-32
+    0xCD, 0x98, 0xDB, 0x4B,                 //
+    0,    0,    0,    0,    'I',  'E',  'N',  'D',  0xAE, 0x42, 0x60, 0x82};
+
+// A GIF with the four colours as its colour table and the pixels 0 1 / 2 3
+// as LZW codes of 3 bits: clear, 0, 1, clear, 2, 3, end.
+const std::vector<std::uint8_t> HandGif = {
+    'G',  'I', 'F',  '8',  '9',  'a', 2, 0, 2,   0,  0x81, 0,  0, //
+    255,  0,   0,    0,    255,  0,   0, 0, 255, 10, 20,   30,    // colour table
+    0x2C, 0,   0,    0,    0,    2,   0, 2, 0,   0,               // image descriptor
+    2,    3,   0x44, 0xA8, 0x15, 0,                               // code size, data
+    0x3B};
+
+// A bitmap of 8 bits per pixel whose palette holds the four colours in
+// another order than the pixels use them.
+const std::vector<std::uint8_t> HandPaletteBmp = {
+    'B', 'M', 78, 0, 0,   0, 0, 0, 0,    0,    70, 0, 0,    0,            // file header
+    40,  0,   0,  0, 2,   0, 0, 0, 2,    0,    0,  0, 1,    0,    8,   0, //
+    0,   0,   0,  0, 8,   0, 0, 0, 0x13, 0x0B, 0,  0, 0x13, 0x0B, 0,   0, //
+    4,   0,   0,  0, 0,   0, 0, 0,                                        //
+    30,  20,  10, 0, 255, 0, 0, 0, 0,    255,  0,  0, 0,    0,    255, 0, // palette: 3, 2, 1, 0
+    1,   0,   0,  0,                                                      // bottom row, padded
+    3,   2,   0,  0};                                                     // top row
+
+std::vector<std::uint8_t> Bytes(const std::string &text, std::initializer_list<std::uint8_t> tail)
+{
+    std::vector<std::uint8_t> out(text.begin(), text.end());
+    out.insert(out.end(), tail);
+    return out;
+}
+
+// A flat grey of 200 survives JPEG's arithmetic exactly: its colour
+// conversion gives Y = 200 and Cb = Cr = 128 with no remainder, and its
+// blocks hold nothing but their mean.
+std::vector<std::uint8_t> FlatGreyJpeg()
+{
+    EnsureApplication();
+    QImage grey(16, 16, QImage::Format_RGB888);
+    grey.fill(qRgb(200, 200, 200));
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    grey.save(&buffer, "JPEG", 100);
+    return {data.begin(), data.end()};
+}
+
+struct KnownCase {
+    const char *name;
+    // Made when the test runs: some need Qt's application.
+    std::vector<std::uint8_t> (*bytes)();
+    std::int32_t width;
+    std::int32_t height;
+    std::vector<testing::Bgr> pixels; // top row first; one pixel: all of them
+};
+
+void PrintTo(const KnownCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class KnownPixels : public ::testing::TestWithParam<KnownCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KnownPixels,
+    ::testing::Values(
+        KnownCase{"Png", [] { return HandPng; }, 2, 2, FourColours},
+        KnownCase{"Gif", [] { return HandGif; }, 2, 2, FourColours},
+        KnownCase{"PaletteBmp", [] { return HandPaletteBmp; }, 2, 2, FourColours},
+        KnownCase{"Ppm",
+                  [] {
+                      return Bytes("P6\n2 2\n255\n", {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30});
+                  },
+                  2, 2, FourColours},
+        KnownCase{"Pgm",
+                  [] {
+                      return Bytes("P5 2 2 255 ", {0, 100, 200, 255});
+                  },
+                  2,
+                  2,
+                  {{0, 0, 0}, {100, 100, 100}, {200, 200, 200}, {255, 255, 255}}},
+        KnownCase{"FlatGreyJpeg", FlatGreyJpeg, 16, 16, {{200, 200, 200}}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_P(KnownPixels, AreTheSamples)
+{
+    EnsureApplication();
+    const KnownCase &c = GetParam();
+    Mark(c.width + 1, c.height + 1);
+    const FrameResult result = Load(c.bytes());
+    ASSERT_TRUE(result.Loaded()) << FaultText(result);
+    ASSERT_EQ(result.width, c.width);
+    ASSERT_EQ(result.height, c.height);
+    for (std::int32_t row = 0; row < c.height; ++row)
+        for (std::int32_t x = 0; x < c.width; ++x) {
+            const testing::Bgr want = c.pixels.size() == 1
+                                          ? c.pixels[0]
+                                          : c.pixels[static_cast<std::size_t>(row * c.width + x)];
+            const std::int32_t y = c.height - 1 - row;
+            EXPECT_EQ(Store().At(x, y, 0), want.blue) << x << "," << y;
+            EXPECT_EQ(Store().At(x, y, 1), want.green) << x << "," << y;
+            EXPECT_EQ(Store().At(x, y, 2), want.red) << x << "," << y;
+        }
+    EXPECT_EQ(ChangedIn(c.width + 1, c.height + 1),
+              static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height) * 3);
+}
+
+// --- JPEG ----------------------------------------------------------------------
+
+// A JPEG that TurboJPEG writes: of `pixels` in its pixel format, colours at
+// half resolution (greyscale: none), progressive with TJFLAG_PROGRESSIVE.
+// CMYK pixels give an Adobe YCCK file.
+std::vector<std::uint8_t> TurboJpeg(const std::vector<std::uint8_t> &pixels, int width, int height,
+                                    int pixelFormat, int flags)
+{
+    tjhandle compressor = tjInitCompress();
+    unsigned char *jpeg = nullptr;
+    unsigned long size = 0;
+    const int failed =
+        tjCompress2(compressor, pixels.data(), width, 0, height, pixelFormat, &jpeg, &size,
+                    pixelFormat == TJPF_GRAY ? TJSAMP_GRAY : TJSAMP_420, 90, flags);
+    EXPECT_EQ(failed, 0) << tjGetErrorStr2(compressor);
+    std::vector<std::uint8_t> out(jpeg, jpeg + (failed ? 0 : size));
+    tjFree(jpeg);
+    tjDestroy(compressor);
+    return out;
+}
+
+std::vector<std::uint8_t> PatternBytes(std::size_t count)
+{
+    std::vector<std::uint8_t> out(count);
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = static_cast<std::uint8_t>(i * 37 + i / 7);
+    return out;
+}
+
+// Where the entropy-coded data of a one-scan JPEG begins (after the start
+// of scan segment) and ends (at the end-of-image marker).
+std::pair<std::size_t, std::size_t> ScanData(const std::vector<std::uint8_t> &jpeg)
+{
+    std::size_t at = 2;
+    while (at + 4 <= jpeg.size() && !(jpeg[at] == 0xFF && jpeg[at + 1] == 0xDA))
+        at += 2 + (std::size_t{jpeg[at + 2]} << 8 | jpeg[at + 3]);
+    EXPECT_LT(at + 4, jpeg.size()) << "no start of scan";
+    return {at + 2 + (std::size_t{jpeg[at + 2]} << 8 | jpeg[at + 3]), jpeg.size() - 2};
+}
+
+enum class JpegDamage { None, BadHuffmanCode, EndsEarly, ExtraneousBytes };
+
+// A baseline JPEG of the pattern, damaged inside its entropy-coded data so
+// that every marker stays in place.  Each damage is one that libjpeg reports
+// as a warning and that Qt's reader decodes without a word: six stuffed
+// 0xFF bytes are 48 one bits, longer than any Huffman code; a scan cut in
+// half and closed with the end marker; 16 bytes between the scan's last
+// code and the end marker.
+std::vector<std::uint8_t> PatternJpeg(JpegDamage damage)
+{
+    EnsureApplication();
+    std::vector<std::uint8_t> jpeg;
+    {
+        const QImage image = [] {
+            QImage pattern(23, 11, QImage::Format_RGB888);
+            for (int y = 0; y < 11; ++y)
+                for (int x = 0; x < 23; ++x)
+                    pattern.setPixel(x, y, qRgb(x * 7 + y * 3 + 1, x * 5 + y * 11 + 2, x + y * 13));
+            return pattern;
+        }();
+        QByteArray data;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG", 90);
+        jpeg.assign(data.begin(), data.end());
+    }
+    const auto [begin, end] = ScanData(jpeg);
+    const std::size_t middle = begin + (end - begin) / 2;
+    switch (damage) {
+    case JpegDamage::None:
+        break;
+    case JpegDamage::BadHuffmanCode:
+        for (std::size_t i = 0; i < 6; ++i)
+            jpeg[middle + i] = i % 2 == 0 ? 0xFF : 0x00;
+        break;
+    case JpegDamage::EndsEarly:
+        jpeg.resize(middle);
+        jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+        break;
+    case JpegDamage::ExtraneousBytes:
+        jpeg.insert(jpeg.begin() + static_cast<std::ptrdiff_t>(end), 16, std::uint8_t{0x55});
+        break;
+    }
+    return jpeg;
+}
+
+struct JpegCase {
+    const char *name;
+    // Made when the test runs: Qt's writer needs the application.
+    std::vector<std::uint8_t> (*bytes)();
+    FrameFault fault;
+};
+
+void PrintTo(const JpegCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class Jpeg : public ::testing::TestWithParam<JpegCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Jpeg,
+    ::testing::Values(
+        JpegCase{"Baseline", [] { return PatternJpeg(JpegDamage::None); }, FrameFault::None},
+        JpegCase{"Progressive",
+                 [] {
+                     return TurboJpeg(PatternBytes(29 * 13 * 3), 29, 13, TJPF_RGB,
+                                      TJFLAG_PROGRESSIVE);
+                 },
+                 FrameFault::None},
+        JpegCase{"Greyscale", [] { return TurboJpeg(PatternBytes(17 * 9), 17, 9, TJPF_GRAY, 0); },
+                 FrameFault::None},
+        JpegCase{"Cmyk", [] { return TurboJpeg(PatternBytes(19 * 9 * 4), 19, 9, TJPF_CMYK, 0); },
+                 FrameFault::None},
+        JpegCase{"BadHuffmanCode", [] { return PatternJpeg(JpegDamage::BadHuffmanCode); },
+                 FrameFault::Damaged},
+        JpegCase{"EndsEarly", [] { return PatternJpeg(JpegDamage::EndsEarly); },
+                 FrameFault::Damaged},
+        JpegCase{"ExtraneousBytes", [] { return PatternJpeg(JpegDamage::ExtraneousBytes); },
+                 FrameFault::Damaged}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Whole files give the pixels Qt's own reader gives; damaged ones, which
+// Qt's reader decodes all the same, are refused and change nothing.
+TEST_P(Jpeg, LoadsAsQtReadsItOrIsRefusedWhenDamaged)
+{
+    EnsureApplication();
+    const JpegCase &c = GetParam();
+    const std::vector<std::uint8_t> bytes = c.bytes();
+    ASSERT_FALSE(bytes.empty());
+    QImage byQt;
+    ASSERT_TRUE(byQt.loadFromData(bytes.data(), static_cast<int>(bytes.size())));
+    Mark(40, 20);
+    const FrameResult result = Load(bytes);
+    ASSERT_EQ(result.fault, c.fault) << FaultText(result);
+    if (c.fault == FrameFault::Damaged) {
+        EXPECT_EQ(FaultText(result), "данные JPEG повреждены");
+        EXPECT_EQ(ChangedIn(40, 20), 0u);
+        return;
+    }
+    std::int32_t width = 0, height = 0;
+    const std::vector<std::int32_t> want = SamplesOf(byQt, width, height);
+    ASSERT_EQ(result.width, width);
+    ASSERT_EQ(result.height, height);
+    EXPECT_TRUE(Samples(width, height) == want);
 }
 
 } // namespace

@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "frames/BitmapHeader.h"
 #include "frames/ByteSource.h"
 #include "frames/FrameReader.h"
 #include "frames/PictureDecoder.h"
+#include "frames/RowStore.h"
 #include "frames/SampleStore.h"
 #include "support/BmpBuilder.h"
+#include "support/ResultPrinting.h"
 #include "support/StoreProbe.h"
 
 namespace stereoaim {
@@ -140,13 +143,24 @@ TEST_P(FrameSizes, ReadsEverySampleAndNothingElse)
     ExpectFrame(width, height);
 }
 
+// Rows of 3 and of 4 pixels both take 12 bytes: 9 of pixels and 3 of
+// padding, or 12 of pixels.  The second row starts at byte 54 + 12 either
+// way, and nothing is missing from a file of 54 + 2 x 12 bytes.
 TEST(FrameReader, ThreeAndFourPixelRowsTakeTwelveBytes)
 {
     for (const std::int32_t width : {3, 4}) {
-        BmpLayout layout;
-        layout.width = width;
-        layout.height = 2;
-        EXPECT_EQ(MakeBmp(layout).size(), 54u + 2 * 12) << width;
+        SCOPED_TRACE(std::to_string(width) + " pixels a row");
+        std::vector<std::uint8_t> file = Cut(MakeBmp(BmpLayout{.width = width, .height = 2}), 54);
+        for (std::uint8_t byte = 1; byte <= 24; ++byte)
+            file.push_back(byte);
+        Mark(5, 3);
+        const FrameResult result = Read(file);
+        ASSERT_TRUE(result.Loaded()) << FaultText(result);
+        EXPECT_FALSE(result.cutOff);
+        EXPECT_EQ(Store().At(0, 1, 0), 13);
+        EXPECT_EQ(Store().At(width - 1, 0, 2), 3 * width);
+        EXPECT_EQ(Store().At(width - 1, 1, 2), 12 + 3 * width);
+        EXPECT_EQ(ChangedIn(5, 3), static_cast<std::size_t>(width) * 2 * 3);
     }
 }
 
@@ -414,6 +428,7 @@ struct FormatCase {
     std::vector<std::uint8_t> head;
     FrameFault fault;
     PictureFormat format;
+    FaultDetail detail = FaultDetail::None;
 };
 
 std::vector<std::uint8_t> WithHead(std::vector<std::uint8_t> head)
@@ -459,13 +474,16 @@ INSTANTIATE_TEST_SUITE_P(
                    PictureFormat::Tiff},
         FormatCase{"Ppm", WithHead({'P', '6', '\n'}), FrameFault::OtherFormat, PictureFormat::Pnm},
         FormatCase{"Pgm", WithHead({'P', '5', ' '}), FrameFault::OtherFormat, PictureFormat::Pnm},
-        FormatCase{"Bits32", BitmapWith(32, 0), FrameFault::UnsupportedBitmap, PictureFormat::Bmp},
-        FormatCase{"Bits8", BitmapWith(8, 0), FrameFault::UnsupportedBitmap, PictureFormat::Bmp},
-        FormatCase{"Rle8", BitmapWith(24, 1), FrameFault::UnsupportedBitmap, PictureFormat::Bmp},
+        FormatCase{"Bits32", BitmapWith(32, 0), FrameFault::UnsupportedBitmap, PictureFormat::Bmp,
+                   FaultDetail::BitsPerPixel},
+        FormatCase{"Bits8", BitmapWith(8, 0), FrameFault::UnsupportedBitmap, PictureFormat::Bmp,
+                   FaultDetail::BitsPerPixel},
+        FormatCase{"Rle8", BitmapWith(24, 1), FrameFault::UnsupportedBitmap, PictureFormat::Bmp,
+                   FaultDetail::Compression},
         FormatCase{"Bitfields", BitmapWith(24, 3), FrameFault::UnsupportedBitmap,
-                   PictureFormat::Bmp},
+                   PictureFormat::Bmp, FaultDetail::Compression},
         FormatCase{"CoreHeader", BitmapWith(24, 0, 12), FrameFault::UnsupportedBitmap,
-                   PictureFormat::Bmp},
+                   PictureFormat::Bmp, FaultDetail::HeaderWithoutDepth},
         // Near misses of a signature are frames like any other.
         FormatCase{"NotPnm", WithHead({'P', '6', 'x'}), FrameFault::None, PictureFormat::Unknown},
         FormatCase{"NotGif", WithHead({'G', 'I', 'F', '8', '8', 'a'}), FrameFault::None,
@@ -479,6 +497,7 @@ TEST_P(Formats, AreToldByTheirFirstBytes)
     Mark(3, 3);
     const FrameResult result = Read(c.head);
     EXPECT_EQ(result.fault, c.fault) << FaultText(result);
+    EXPECT_EQ(result.detail, c.detail) << FaultText(result);
     EXPECT_EQ(result.format, c.format);
     if (c.fault == FrameFault::None)
         ExpectFrame(2, 2);
@@ -565,8 +584,8 @@ TEST(FaultText, EveryFaultHasItsOwnReason)
     for (const FrameFault fault :
          {FrameFault::TooWide, FrameFault::TooHigh, FrameFault::NonPositiveWidth,
           FrameFault::NonPositiveHeight, FrameFault::OtherFormat, FrameFault::UnsupportedBitmap,
-          FrameFault::OpenError, FrameFault::ReadError, FrameFault::CutOff,
-          FrameFault::Malformed, FrameFault::Undecodable, FrameFault::FileTooLarge}) {
+          FrameFault::OpenError, FrameFault::ReadError, FrameFault::CutOff, FrameFault::Malformed,
+          FrameFault::Undecodable, FrameFault::Damaged, FrameFault::FileTooLarge}) {
         FrameResult result;
         result.fault = fault;
         result.format = PictureFormat::Png;
@@ -581,6 +600,205 @@ TEST(FaultText, EveryFaultHasItsOwnReason)
     png.fault = FrameFault::OtherFormat;
     png.format = PictureFormat::Png;
     EXPECT_NE(FaultText(png).find("PNG"), std::string::npos);
+    FrameResult jpeg;
+    jpeg.fault = FrameFault::Damaged;
+    jpeg.format = PictureFormat::Jpeg;
+    EXPECT_EQ(FaultText(jpeg), "данные JPEG повреждены");
+}
+
+TEST(FaultText, EveryDetailHasItsOwnTextAfterTheReason)
+{
+    std::vector<std::string> texts;
+    // GifStructure is the last detail.
+    for (int d = 1; d <= static_cast<int>(FaultDetail::GifStructure); ++d) {
+        FrameResult result;
+        result.fault = FrameFault::Malformed;
+        result.detail = static_cast<FaultDetail>(d);
+        const std::string detail = DetailText(result.detail);
+        EXPECT_FALSE(detail.empty()) << d;
+        EXPECT_EQ(FaultText(result), "файл повреждён: " + detail);
+        texts.push_back(detail);
+    }
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(std::unique(texts.begin(), texts.end()), texts.end());
+    FrameResult plain;
+    plain.fault = FrameFault::Malformed;
+    EXPECT_EQ(FaultText(plain), "файл повреждён");
+}
+
+// --- storing rows ------------------------------------------------------------
+
+struct RowsCase {
+    const char *name;
+    std::int32_t width;
+    std::int32_t height;
+    std::size_t stride;
+    bool topDown;
+    std::size_t available; // SIZE_MAX: every row whole
+};
+
+void PrintTo(const RowsCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class StoringRows : public ::testing::TestWithParam<RowsCase> {};
+
+// Widths and heights on both sides of the 16 x 16 tiles the rows are stored
+// in; widths that are a multiple of 16 take the picture's other write path;
+// and data cut in a tile's first row, in its middle, or before any byte.
+INSTANTIATE_TEST_SUITE_P(
+    Table, StoringRows,
+    ::testing::Values(RowsCase{"OnePixel", 1, 1, 4, false, SIZE_MAX},
+                      RowsCase{"PaddedBottomUp", 5, 3, 16, false, SIZE_MAX},
+                      RowsCase{"TopDownUnpadded", 3, 2, 9, true, SIZE_MAX},
+                      RowsCase{"TilesAndTails", 17, 33, 52, false, SIZE_MAX},
+                      RowsCase{"WholeTilesTopDown", 32, 35, 96, true, SIZE_MAX},
+                      RowsCase{"CutInSecondTileRow", 20, 40, 60, false, 60 * 17 + 7},
+                      RowsCase{"CutMidTile", 32, 20, 96, true, 96 * 5 + 50},
+                      RowsCase{"NothingThere", 4, 3, 12, false, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_P(StoringRows, FillTheRegionAndDrawThePictureFromTheSameValues)
+{
+    const RowsCase &c = GetParam();
+    std::vector<std::uint8_t> data(c.stride * static_cast<std::size_t>(c.height));
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    const std::size_t available = std::min(c.available, data.size());
+    const PixelRows rows{.data = data.data(),
+                         .available = available,
+                         .stride = c.stride,
+                         .width = c.width,
+                         .height = c.height,
+                         .topDown = c.topDown};
+
+    for (const bool withPicture : {false, true}) {
+        SCOPED_TRACE(withPicture ? "with the picture" : "samples alone");
+        Mark(c.width + 1, c.height + 1);
+        FramePixels picture;
+        StoreRows(rows, Store(), withPicture ? &picture : nullptr);
+
+        std::size_t mismatches = 0;
+        for (std::int32_t y = 0; y < c.height; ++y) {
+            const std::size_t row = static_cast<std::size_t>(c.topDown ? c.height - 1 - y : y);
+            for (std::int32_t x = 0; x < c.width; ++x) {
+                std::int32_t want[3];
+                for (std::size_t ch = 0; ch < 3; ++ch) {
+                    const std::size_t at = row * c.stride + static_cast<std::size_t>(x) * 3 + ch;
+                    want[ch] = at < available ? data[at] : -1;
+                    if (Store().At(x, y, static_cast<std::int32_t>(ch)) != want[ch] &&
+                        ++mismatches <= 5)
+                        ADD_FAILURE() << "sample [" << x << "][" << y << "][" << ch << "]";
+                }
+                if (!withPicture)
+                    continue;
+                const std::uint32_t shown =
+                    picture.pixels[static_cast<std::size_t>(c.height - 1 - y) *
+                                       static_cast<std::size_t>(c.width) +
+                                   static_cast<std::size_t>(x)];
+                const std::uint32_t expected =
+                    want[0] < 0 || want[1] < 0 || want[2] < 0
+                        ? 0xFFFF00FFu
+                        : 0xFF000000u |
+                              static_cast<std::uint32_t>(want[2] << 16 | want[1] << 8 | want[0]);
+                if (shown != expected && ++mismatches <= 5)
+                    ADD_FAILURE() << "picture pixel (" << x << ", " << y << ") from the bottom";
+            }
+        }
+        EXPECT_EQ(mismatches, 0u);
+        EXPECT_EQ(ChangedIn(c.width + 1, c.height + 1),
+                  static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height) * 3);
+        if (withPicture) {
+            EXPECT_EQ(picture.width, c.width);
+            EXPECT_EQ(picture.height, c.height);
+        }
+    }
+}
+
+// The picture of a load is the one the samples make, row for row; a refusal
+// leaves the caller's picture alone.
+TEST(FrameReader, DrawsThePictureOfTheSamplesItStores)
+{
+    BmpLayout layout;
+    layout.width = 18;
+    layout.height = 17;
+    const std::vector<std::uint8_t> bytes = Cut(MakeBmp(layout), 54 + 56 * 16 + 10);
+    MemoryByteSource source(bytes);
+    FramePixels picture;
+    const FrameResult result = ReadFrame(source, Store(), MaxWidth, MaxHeight, nullptr, &picture);
+    ASSERT_TRUE(result.Loaded()) << FaultText(result);
+    ASSERT_EQ(picture.width, 18);
+    ASSERT_EQ(picture.height, 17);
+    // The top row is the first of the picture and was cut after 3 pixels
+    // and a third.
+    EXPECT_EQ(picture.pixels[0], PicturePixel(PatternPixel(0, 16).red, PatternPixel(0, 16).green,
+                                              PatternPixel(0, 16).blue));
+    EXPECT_EQ(picture.pixels[3], MissingPixel);
+    EXPECT_EQ(picture.pixels[17], MissingPixel);
+    const testing::Bgr bottomRight = PatternPixel(17, 0);
+    EXPECT_EQ(picture.pixels[16 * 18 + 17],
+              PicturePixel(bottomRight.red, bottomRight.green, bottomRight.blue));
+
+    std::vector<std::uint8_t> tooWide = bytes;
+    tooWide[19] = 0x10; // 4114 pixels wide
+    MemoryByteSource refused(tooWide);
+    EXPECT_EQ(ReadFrame(refused, Store(), MaxWidth, MaxHeight, nullptr, &picture).fault,
+              FrameFault::TooWide);
+    EXPECT_EQ(picture.width, 18);
+    EXPECT_EQ(picture.pixels[3], MissingPixel);
+}
+
+// --- the bitmap header ----------------------------------------------------------
+
+TEST(BitmapHeader, EachVersionGivesItsFieldsAndACutFileOnlyTheWholeOnes)
+{
+    BmpLayout layout;
+    layout.width = 300;
+    layout.height = -20;
+    layout.topDown = true;
+    layout.infoHeaderSize = 124;
+    layout.gap = 8;
+    std::vector<std::uint8_t> v5 = MakeBmp(layout);
+    const BitmapHeader whole = ParseBitmapHeader(v5);
+    EXPECT_EQ(whole.fileSize, v5.size());
+    EXPECT_EQ(whole.pixelOffset, 14u + 124 + 8);
+    EXPECT_EQ(whole.infoSize, 124u);
+    EXPECT_EQ(whole.width, 300);
+    EXPECT_EQ(whole.height, -20);
+    EXPECT_EQ(whole.planes, 1u);
+    EXPECT_EQ(whole.bitsPerPixel, 24u);
+    EXPECT_EQ(whole.compression, 0u);
+    EXPECT_EQ(whole.xDensity, 2835);
+    EXPECT_TRUE(whole.masks.has_value());
+
+    // Cut inside the height: the fields before it are there, none after.
+    const BitmapHeader cut = ParseBitmapHeader(std::span(v5).first(24));
+    EXPECT_EQ(cut.width, 300);
+    EXPECT_FALSE(cut.height.has_value());
+    EXPECT_FALSE(cut.bitsPerPixel.has_value());
+    EXPECT_FALSE(ParseBitmapHeader(std::span(v5).first(17)).infoSize.has_value());
+
+    // The OS/2 core header: 16-bit unsigned sizes, and no compression field,
+    // whatever bytes follow it.
+    std::vector<std::uint8_t> wideCore =
+        Cut(MakeBmp(BmpLayout{.width = 2, .height = 3, .infoHeaderSize = 12}), 54);
+    wideCore[18] = 0x40;
+    wideCore[19] = 0x9C;
+    const BitmapHeader os2 = ParseBitmapHeader(wideCore);
+    EXPECT_TRUE(os2.IsCore());
+    EXPECT_EQ(os2.width, 40000);
+    EXPECT_EQ(os2.height, 3);
+    EXPECT_EQ(os2.bitsPerPixel, 24u);
+    EXPECT_FALSE(os2.compression.has_value());
+    EXPECT_FALSE(os2.masks.has_value());
+
+    // A 16-byte OS/2 2.x header reaches over the depth but not the compression.
+    std::vector<std::uint8_t> short2 = v5;
+    short2[14] = 16;
+    const BitmapHeader os2v2 = ParseBitmapHeader(short2);
+    EXPECT_EQ(os2v2.bitsPerPixel, 24u);
+    EXPECT_FALSE(os2v2.compression.has_value());
 }
 
 // --- files for a decoder ---------------------------------------------------
@@ -648,16 +866,25 @@ TEST(Decoded, AnswersOutsideTheLimitsOrOfTheWrongSizeChangeNothing)
     };
     const Case cases[] = {
         {"unreadable", DecodeStatus::Unreadable, {}, FrameFault::Undecodable},
+        {"damaged", DecodeStatus::Damaged, {}, FrameFault::Damaged},
         {"too wide", DecodeStatus::TooWide, {}, FrameFault::TooWide},
         {"too high", DecodeStatus::TooHigh, {}, FrameFault::TooHigh},
-        {"wider than it said", DecodeStatus::Decoded, {2049, 1, std::vector<std::uint8_t>(2049 * 3)},
+        {"wider than it said",
+         DecodeStatus::Decoded,
+         {2049, 1, std::vector<std::uint8_t>(2049 * 3)},
          FrameFault::TooWide},
-        {"higher than it said", DecodeStatus::Decoded, {1, 1537, std::vector<std::uint8_t>(1537 * 3)},
+        {"higher than it said",
+         DecodeStatus::Decoded,
+         {1, 1537, std::vector<std::uint8_t>(1537 * 3)},
          FrameFault::TooHigh},
-        {"short buffer", DecodeStatus::Decoded, {2, 2, std::vector<std::uint8_t>(11)},
+        {"short buffer",
+         DecodeStatus::Decoded,
+         {2, 2, std::vector<std::uint8_t>(11)},
          FrameFault::Undecodable},
         {"empty", DecodeStatus::Decoded, {0, 0, {}}, FrameFault::Undecodable},
-        {"negative", DecodeStatus::Decoded, {-2, -2, std::vector<std::uint8_t>(12)},
+        {"negative",
+         DecodeStatus::Decoded,
+         {-2, -2, std::vector<std::uint8_t>(12)},
          FrameFault::Undecodable},
     };
     for (const Case &c : cases) {
@@ -709,22 +936,31 @@ TEST(Decoded, DamageIsCaughtBeforeTheDecoder)
         const char *name;
         std::vector<std::uint8_t> bytes;
         FrameFault fault;
+        FaultDetail detail;
     };
     const Case cases[] = {
-        {"whole runs", withRuns(fullRuns), FrameFault::None},
-        {"runs that skip pixels", withRuns(skipRuns), FrameFault::Malformed},
-        {"a row left short", withRuns(shortRow), FrameFault::Malformed},
-        {"colour beyond the palette", withRuns(badIndex), FrameFault::Malformed},
-        {"runs cut off", withRuns(cutRuns), FrameFault::CutOff},
-        {"32-bit pixels cut off", Cut(BitmapWith(32, 0), 54 + 15), FrameFault::CutOff},
-        {"PNG without its end", png, FrameFault::CutOff},
-        {"JPEG without its end", {0xFF, 0xD8, 0xFF, 0xDA, 0, 2, 1, 2, 3}, FrameFault::CutOff},
+        {"whole runs", withRuns(fullRuns), FrameFault::None, FaultDetail::None},
+        {"runs that skip pixels", withRuns(skipRuns), FrameFault::Malformed,
+         FaultDetail::RunsSkipPixels},
+        {"a row left short", withRuns(shortRow), FrameFault::Malformed,
+         FaultDetail::RunsSkipPixels},
+        {"colour beyond the palette", withRuns(badIndex), FrameFault::Malformed,
+         FaultDetail::IndexBeyondPalette},
+        {"runs cut off", withRuns(cutRuns), FrameFault::CutOff, FaultDetail::DataShort},
+        {"32-bit pixels cut off", Cut(BitmapWith(32, 0), 54 + 15), FrameFault::CutOff,
+         FaultDetail::FileSizeShort},
+        {"PNG without its end", png, FrameFault::CutOff, FaultDetail::PngEndMissing},
+        {"JPEG without its end",
+         {0xFF, 0xD8, 0xFF, 0xDA, 0, 2, 1, 2, 3},
+         FrameFault::CutOff,
+         FaultDetail::JpegEndMissing},
     };
     for (const Case &c : cases) {
         FakeDecoder decoder;
         decoder.answer = {2, 2, std::vector<std::uint8_t>(12, 1)};
         const FrameResult result = ReadWith(c.bytes, decoder);
         EXPECT_EQ(result.fault, c.fault) << c.name << ": " << FaultText(result);
+        EXPECT_EQ(result.detail, c.detail) << c.name << ": " << FaultText(result);
         EXPECT_EQ(decoder.calls, c.fault == FrameFault::None ? 1 : 0) << c.name;
     }
 }

@@ -1,34 +1,41 @@
 #!/bin/sh
-# Builds the frame reader's fuzz target with clang 14 (libFuzzer, AddressSanitizer,
-# UndefinedBehaviorSanitizer) and runs it for a bounded time over a seed corpus
-# made from the BMP Suite and a few generated frames.
+# Builds the fuzz targets with clang 14 (libFuzzer, AddressSanitizer, UBSan)
+# through CMake and runs each for a bounded time over its seeds: the BMP
+# Suite and the small files of every decoded format under fuzz/corpus.
 #
-#   tools/fuzz.sh [seconds]       default 60; exits non-zero on any finding
+#   tools/fuzz.sh [seconds] [target...]
+#
+# Each target runs for `seconds` (default 60): frame_reader_fuzzer (the
+# reader, with a stand-in decoder) and qt_decoder_fuzzer (the reader with
+# Qt's readers and libjpeg-turbo).  Exits non-zero on any finding, which is
+# kept under build-fuzz/findings/ and replays with
+#   build-fuzz/fuzz/<target> <finding>
 set -eu
 
 seconds=${1:-60}
+[ $# -gt 0 ] && shift
+targets=${*:-frame_reader_fuzzer qt_decoder_fuzzer}
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${FUZZ_BUILD_DIR:-$root/build-fuzz}
-cxx=${CXX_FUZZ:-clang++-14}
-mkdir -p "$out/corpus" "$out/findings"
 
-flags="-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all"
+mkdir -p "$out"
+CXX=${CXX_FUZZ:-clang++-14} cmake -S "$root" -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DSTEREOAIM_BUILD_FUZZ=ON -DSTEREOAIM_BUILD_TESTS=OFF -DSTEREOAIM_BUILD_BENCH=OFF \
+  -DSTEREOAIM_WERROR=ON >"$out/configure.log" || { cat "$out/configure.log"; exit 1; }
 # shellcheck disable=SC2086
-$cxx $flags -I"$root/src" \
-    "$root/fuzz/frame_reader_fuzzer.cpp" \
-    "$root/src/frames/ByteSource.cpp" \
-    "$root/src/frames/FrameReader.cpp" \
-    "$root/src/frames/PictureChecks.cpp" \
-    "$root/src/frames/SampleStore.cpp" \
-    -o "$out/frame_reader_fuzzer"
-
-# Seeds: every BMP Suite file (good, questionable and bad) and the cases kept
-# under fuzz/corpus.
-for file in "$root"/tests/data/bmpsuite/*/*.bmp "$root"/fuzz/corpus/*; do
-    [ -f "$file" ] && cp "$file" "$out/corpus/"
-done
+cmake --build "$out" -j"$(nproc)" --target $targets >"$out/build.log" 2>&1 ||
+  { cat "$out/build.log"; exit 1; }
 
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-"$out/frame_reader_fuzzer" "$out/corpus" \
+for target in $targets; do
+  # Each target keeps the inputs it finds interesting from run to run.
+  corpus=$out/corpus/$target
+  mkdir -p "$corpus" "$out/findings"
+  for file in "$root"/tests/data/bmpsuite/*/*.bmp "$root"/fuzz/corpus/*; do
+    [ -f "$file" ] && cp "$file" "$corpus/"
+  done
+  echo "== $target: $seconds s"
+  "$out/fuzz/$target" "$corpus" \
     -max_total_time="$seconds" -max_len=40000 -timeout=10 -rss_limit_mb=2048 \
-    -artifact_prefix="$out/findings/" -print_final_stats=1
+    -artifact_prefix="$out/findings/$target-" -print_final_stats=1
+done

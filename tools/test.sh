@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test headless: once in a
-# plain build and once built with AddressSanitizer and UBSan; in between, a
-# short bounded fuzz run of the frame reader.
+# plain build and once built with AddressSanitizer and UBSan, both with
+# warnings as errors; in between, a short bounded run of each fuzz target.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/install-deps.sh"
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DSTEREOAIM_WERROR=ON >/dev/null
 cmake --build "$root/build" -j"$jobs"
 ctest --test-dir "$root/build" --output-on-failure -j"$jobs"
 
@@ -16,11 +16,14 @@ ctest --test-dir "$root/build" --output-on-failure -j"$jobs"
 # this machine with long double as double.
 "$root/tools/test-core-platforms.sh"
 
-# A short bounded run of the frame reader's fuzzer over its seed corpus.
-FUZZ_BUILD_DIR="$root/build-fuzz" "$root/tools/fuzz.sh" 30 2>&1 | tail -n 40
+# A short bounded run of each fuzz target over its seeds: everything but
+# libFuzzer's progress lines and dictionary, and libpng's complaints about
+# the broken files it is given.
+FUZZ_BUILD_DIR="$root/build-fuzz" "$root/tools/fuzz.sh" 30 2>&1 |
+  grep -Ev '^#[0-9]+[[:space:]]|^"|^###### |^INFO: |^libpng (error|warning): '
 
 cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug \
-  -DSTEREOAIM_SANITIZE=ON -DSTEREOAIM_BUILD_BENCH=OFF >/dev/null
+  -DSTEREOAIM_SANITIZE=ON -DSTEREOAIM_BUILD_BENCH=OFF -DSTEREOAIM_WERROR=ON >/dev/null
 cmake --build "$root/build-sanitize" -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 LSAN_OPTIONS="suppressions=$root/tests/lsan.supp" \

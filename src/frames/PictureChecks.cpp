@@ -4,11 +4,13 @@
 #include <array>
 #include <bit>
 
+#include "frames/BitmapHeader.h"
+
 namespace stereoaim {
 
 namespace {
 
-// Bounds-checked little- and big-endian fields of a file.
+// Bounds-checked bytes and big-endian fields of a file.
 class Bytes {
 public:
     explicit Bytes(std::span<const std::uint8_t> file) noexcept : file_(file) {}
@@ -19,41 +21,22 @@ public:
         return pos <= file_.size() && count <= file_.size() - pos;
     }
     std::uint8_t At(std::size_t pos) const noexcept { return file_[pos]; }
-    std::uint32_t U16(std::size_t pos) const noexcept
-    {
-        return file_[pos] | (std::uint32_t{file_[pos + 1]} << 8);
-    }
-    std::uint32_t U32(std::size_t pos) const noexcept
-    {
-        return U16(pos) | (U16(pos + 2) << 16);
-    }
-    std::int32_t S32(std::size_t pos) const noexcept
-    {
-        return static_cast<std::int32_t>(U32(pos));
-    }
     std::uint32_t Be16(std::size_t pos) const noexcept
     {
         return (std::uint32_t{file_[pos]} << 8) | file_[pos + 1];
     }
-    std::uint32_t Be32(std::size_t pos) const noexcept
-    {
-        return (Be16(pos) << 16) | Be16(pos + 2);
-    }
-    std::span<const std::uint8_t> From(std::size_t pos) const noexcept
-    {
-        return file_.subspan(pos);
-    }
+    std::uint32_t Be32(std::size_t pos) const noexcept { return (Be16(pos) << 16) | Be16(pos + 2); }
 
 private:
     std::span<const std::uint8_t> file_;
 };
 
-constexpr PictureCheck Fault(FrameFault fault, const char *detail = nullptr)
+constexpr PictureCheck Fault(FrameFault fault, FaultDetail detail = FaultDetail::None)
 {
     return {fault, detail};
 }
 
-constexpr const char *CutShort = "данных меньше, чем обещает заголовок";
+constexpr PictureCheck CutShort = Fault(FrameFault::CutOff, FaultDetail::DataShort);
 
 // A colour mask: some bits, all in one run, within the pixel.
 bool GoodMask(std::uint32_t mask, std::uint32_t bits) noexcept
@@ -70,9 +53,9 @@ bool GoodMask(std::uint32_t mask, std::uint32_t bits) noexcept
 PictureCheck CheckRunLengths(std::span<const std::uint8_t> data, std::int64_t width,
                              std::int64_t height, bool fourBit, std::uint32_t colours)
 {
-    constexpr const char *Skips = "сжатые строки оставляют пиксели неопределёнными";
-    constexpr const char *Overruns = "сжатые данные выходят за пределы картинки";
-    constexpr const char *BadIndex = "номер цвета вне палитры";
+    constexpr PictureCheck Skips = Fault(FrameFault::Malformed, FaultDetail::RunsSkipPixels);
+    constexpr PictureCheck Overruns = Fault(FrameFault::Malformed, FaultDetail::RunsOverrun);
+    constexpr PictureCheck BadIndex = Fault(FrameFault::Malformed, FaultDetail::IndexBeyondPalette);
     const std::size_t n = data.size();
     std::size_t p = 0;
     std::int64_t x = 0;
@@ -85,41 +68,41 @@ PictureCheck CheckRunLengths(std::span<const std::uint8_t> data, std::int64_t wi
     };
     for (;;) {
         if (p + 2 > n)
-            return complete() ? PictureCheck{} : Fault(FrameFault::CutOff, CutShort);
+            return complete() ? PictureCheck{} : CutShort;
         const std::uint8_t count = data[p];
         const std::uint8_t code = data[p + 1];
         p += 2;
         if (count > 0) {
             if (y >= height || x + count > width)
-                return Fault(FrameFault::Malformed, Overruns);
+                return Overruns;
             if (!indexOk(code, count))
-                return Fault(FrameFault::Malformed, BadIndex);
+                return BadIndex;
             x += count;
         } else if (code == 0) { // end of line
             if (x != width)
-                return Fault(FrameFault::Malformed, Skips);
+                return Skips;
             x = 0;
             if (++y > height)
-                return Fault(FrameFault::Malformed, Overruns);
+                return Overruns;
         } else if (code == 1) { // end of picture
-            return complete() ? PictureCheck{} : Fault(FrameFault::Malformed, Skips);
+            return complete() ? PictureCheck{} : Skips;
         } else if (code == 2) { // move by a delta: leaves the pixels between unset
             if (p + 2 > n)
-                return Fault(FrameFault::CutOff, CutShort);
+                return CutShort;
             if (data[p] != 0 || data[p + 1] != 0)
-                return Fault(FrameFault::Malformed, Skips);
+                return Skips;
             p += 2;
         } else { // `code` pixels given one by one, padded to an even count of bytes
             const std::size_t bytes = fourBit ? (code + 1u) / 2 : code;
             const std::size_t padded = bytes + (bytes & 1);
             if (padded > n - p)
-                return Fault(FrameFault::CutOff, CutShort);
+                return CutShort;
             if (y >= height || x + code > width)
-                return Fault(FrameFault::Malformed, Overruns);
+                return Overruns;
             for (std::size_t i = 0; i < bytes; ++i) {
                 const std::int64_t left = code - static_cast<std::int64_t>(i) * 2;
                 if (!indexOk(data[p + i], fourBit ? left : 1))
-                    return Fault(FrameFault::Malformed, BadIndex);
+                    return BadIndex;
             }
             x += code;
             p += padded;
@@ -151,36 +134,37 @@ bool IndicesInPalette(std::span<const std::uint8_t> data, std::size_t stride, st
 PictureCheck CheckBitmap(std::span<const std::uint8_t> file, std::int32_t maxWidth,
                          std::int32_t maxHeight)
 {
-    const Bytes b(file);
-    if (!b.Holds(0, 18))
-        return Fault(FrameFault::CutOff, CutShort);
-    const std::uint32_t infoSize = b.U32(14);
+    const BitmapHeader h = ParseBitmapHeader(file);
+    if (!h.infoSize)
+        return CutShort;
+    const std::uint32_t infoSize = *h.infoSize;
     constexpr std::array<std::uint32_t, 8> KnownInfoSizes = {12, 16, 40, 52, 56, 64, 108, 124};
     if (std::find(KnownInfoSizes.begin(), KnownInfoSizes.end(), infoSize) == KnownInfoSizes.end())
-        return Fault(FrameFault::Malformed, "неизвестный размер заголовка");
-    if (!b.Holds(0, 14 + std::uint64_t{infoSize}))
-        return Fault(FrameFault::CutOff, CutShort);
-    if (b.U32(2) > file.size())
-        return Fault(FrameFault::CutOff, "файл короче, чем записано в его заголовке");
+        return Fault(FrameFault::Malformed, FaultDetail::UnknownHeaderSize);
+    const std::uint64_t infoEnd = BitmapHeader::FileHeaderSize + std::uint64_t{infoSize};
+    if (infoEnd > file.size())
+        return CutShort;
+    if (*h.fileSize > file.size())
+        return Fault(FrameFault::CutOff, FaultDetail::FileSizeShort);
 
-    const bool core = infoSize == 12;
-    // (Both arms widened first: a common type of int32 and uint32 would
-    // turn a negative size into a huge one.)
-    const std::int64_t width = core ? std::int64_t{b.U16(18)} : std::int64_t{b.S32(18)};
-    const std::int64_t height = core ? std::int64_t{b.U16(20)} : std::int64_t{b.S32(22)};
-    const std::uint32_t planes = core ? b.U16(22) : b.U16(26);
-    const std::uint32_t bits = core ? b.U16(24) : b.U16(28);
-    const std::uint32_t compression = infoSize >= 20 ? b.U32(30) : 0;
-    const std::uint32_t imageSize = infoSize >= 24 ? b.U32(34) : 0;
-    const std::int32_t xDensity = infoSize >= 28 ? b.S32(38) : 0;
-    const std::int32_t yDensity = infoSize >= 32 ? b.S32(42) : 0;
-    const std::uint32_t coloursUsed = infoSize >= 36 ? b.U32(46) : 0;
-    const std::uint32_t paletteEntryBytes = core ? 3 : 4;
+    // The whole information header is there, so every field of its version is.
+    const std::int64_t width = *h.width;
+    const std::int64_t height = *h.height;
+    const std::uint32_t bits = *h.bitsPerPixel;
+    const std::uint32_t compression = h.compression.value_or(0);
+    const std::int32_t xDensity = h.xDensity.value_or(0);
+    const std::int32_t yDensity = h.yDensity.value_or(0);
+    const std::uint32_t coloursUsed = h.coloursUsed.value_or(0);
+    const std::uint32_t paletteEntryBytes = h.IsCore() ? 3 : 4;
 
-    if (planes != 1)
-        return Fault(FrameFault::Malformed, "число плоскостей не равно 1");
+    if (*h.planes != 1)
+        return Fault(FrameFault::Malformed, FaultDetail::PlanesNotOne);
+    // Other compressions (an embedded JPEG or PNG, say) come before the
+    // depth, which they leave at 0.
+    if (compression > 3)
+        return Fault(FrameFault::UnsupportedBitmap, FaultDetail::Compression);
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-        return Fault(FrameFault::UnsupportedBitmap);
+        return Fault(FrameFault::UnsupportedBitmap, FaultDetail::BitsPerPixel);
     const bool rle8 = compression == 1;
     const bool rle4 = compression == 2;
     const bool masks = compression == 3;
@@ -188,7 +172,7 @@ PictureCheck CheckBitmap(std::span<const std::uint8_t> file, std::int32_t maxWid
     const bool supported = compression == 0 || (rle8 && bits == 8) || (rle4 && bits == 4) ||
                            (masks && (bits == 16 || bits == 32) && infoSize != 64);
     if (!supported)
-        return Fault(FrameFault::UnsupportedBitmap);
+        return Fault(FrameFault::UnsupportedBitmap, FaultDetail::Compression);
     if (width <= 0)
         return Fault(FrameFault::NonPositiveWidth);
     if (height == 0)
@@ -199,45 +183,43 @@ PictureCheck CheckBitmap(std::span<const std::uint8_t> file, std::int32_t maxWid
     if (rows > maxHeight)
         return Fault(FrameFault::TooHigh);
     if ((rle8 || rle4) && height < 0)
-        return Fault(FrameFault::Malformed, "сжатая картинка записана сверху вниз");
+        return Fault(FrameFault::Malformed, FaultDetail::TopDownRuns);
     // Pixels per metre; 1,000,000 is 25,400 dots per inch.
     constexpr std::int32_t MostDensity = 1'000'000;
     if (xDensity < 0 || yDensity < 0 || xDensity > MostDensity || yDensity > MostDensity)
-        return Fault(FrameFault::Malformed, "нелепая плотность пикселей");
+        return Fault(FrameFault::Malformed, FaultDetail::AbsurdDensity);
 
-    std::uint64_t headerEnd = 14 + std::uint64_t{infoSize};
+    std::uint64_t headerEnd = infoEnd;
     if (masks) {
-        // Red, green and blue masks: inside a header of 52 bytes or more,
-        // else right after the 40-byte one.
-        headerEnd = std::max<std::uint64_t>(headerEnd, 14 + 40 + 12);
-        if (!b.Holds(0, headerEnd))
-            return Fault(FrameFault::CutOff, CutShort);
-        const std::uint32_t red = b.U32(54), green = b.U32(58), blue = b.U32(62);
+        headerEnd = std::max<std::uint64_t>(headerEnd, BitmapHeader::MasksAt + 12);
+        if (!h.masks)
+            return CutShort;
+        const auto [red, green, blue] = *h.masks;
         if (!GoodMask(red, bits) || !GoodMask(green, bits) || !GoodMask(blue, bits) ||
             (red & green) != 0 || (red & blue) != 0 || (green & blue) != 0)
-            return Fault(FrameFault::Malformed, "неверные маски цветов");
+            return Fault(FrameFault::Malformed, FaultDetail::BadColourMasks);
     }
-    const std::uint64_t offset = b.U32(10);
+    const std::uint64_t offset = *h.pixelOffset;
     if (offset < headerEnd)
-        return Fault(FrameFault::Malformed, "данные пикселей начинаются внутри заголовка");
+        return Fault(FrameFault::Malformed, FaultDetail::PixelsInsideHeader);
     if (offset >= file.size())
-        return Fault(FrameFault::CutOff, CutShort);
-    const std::span<const std::uint8_t> data = b.From(static_cast<std::size_t>(offset));
-    if (imageSize > data.size())
-        return Fault(FrameFault::CutOff, CutShort);
+        return CutShort;
+    const std::span<const std::uint8_t> data = file.subspan(static_cast<std::size_t>(offset));
+    if (h.imageSize.value_or(0) > data.size())
+        return CutShort;
 
     std::uint32_t colours = 0;
     if (bits <= 8) {
         const std::uint32_t most = 1u << bits;
         if (coloursUsed > most)
-            return Fault(FrameFault::Malformed, "палитра больше, чем позволяет глубина цвета");
+            return Fault(FrameFault::Malformed, FaultDetail::PaletteTooLarge);
         // Decoders read the whole declared palette from the end of the
         // header; one that runs into the pixel data shifts or overruns them.
         colours = coloursUsed != 0 ? coloursUsed : most;
         if (headerEnd + std::uint64_t{colours} * paletteEntryBytes > offset)
-            return Fault(FrameFault::Malformed, "палитра заходит на данные пикселей");
+            return Fault(FrameFault::Malformed, FaultDetail::PaletteOverlapsPixels);
         if (colours == 0)
-            return Fault(FrameFault::Malformed, "нет палитры");
+            return Fault(FrameFault::Malformed, FaultDetail::NoPalette);
     }
 
     if (rle8 || rle4)
@@ -245,10 +227,10 @@ PictureCheck CheckBitmap(std::span<const std::uint8_t> file, std::int32_t maxWid
 
     const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
     if (stride * static_cast<std::uint64_t>(rows) > data.size())
-        return Fault(FrameFault::CutOff, CutShort);
+        return CutShort;
     if (bits <= 8 && !IndicesInPalette(data, static_cast<std::size_t>(stride), width, rows, bits,
                                        colours))
-        return Fault(FrameFault::Malformed, "номер цвета вне палитры");
+        return Fault(FrameFault::Malformed, FaultDetail::IndexBeyondPalette);
     return {};
 }
 
@@ -266,7 +248,7 @@ PictureCheck CheckPng(const Bytes &b)
             return {};
         p += 12 + length;
     }
-    return Fault(FrameFault::CutOff, "файл PNG обрезан");
+    return Fault(FrameFault::CutOff, FaultDetail::PngEndMissing);
 }
 
 PictureCheck CheckJpeg(const Bytes &b)
@@ -275,7 +257,7 @@ PictureCheck CheckJpeg(const Bytes &b)
     const std::size_t n = b.Size();
     while (p + 2 <= n) {
         if (b.At(p) != 0xFF)
-            return Fault(FrameFault::Malformed, "нарушена структура файла JPEG");
+            return Fault(FrameFault::Malformed, FaultDetail::JpegStructure);
         const std::uint8_t marker = b.At(p + 1);
         if (marker == 0xFF) {
             ++p;
@@ -291,7 +273,7 @@ PictureCheck CheckJpeg(const Bytes &b)
             break;
         const std::size_t length = b.Be16(p + 2);
         if (length < 2)
-            return Fault(FrameFault::Malformed, "нарушена структура файла JPEG");
+            return Fault(FrameFault::Malformed, FaultDetail::JpegStructure);
         if (!b.Holds(p + 2, length))
             break;
         p += 2 + length;
@@ -303,14 +285,14 @@ PictureCheck CheckJpeg(const Bytes &b)
                 ++p;
         }
     }
-    return Fault(FrameFault::CutOff, "файл JPEG обрезан");
+    return Fault(FrameFault::CutOff, FaultDetail::JpegEndMissing);
 }
 
 PictureCheck CheckGif(const Bytes &b)
 {
-    constexpr const char *Cut = "файл GIF обрезан";
+    constexpr PictureCheck Cut = Fault(FrameFault::CutOff, FaultDetail::GifEndMissing);
     if (!b.Holds(0, 13))
-        return Fault(FrameFault::CutOff, Cut);
+        return Cut;
     std::uint64_t p = 13;
     const std::uint8_t screenFlags = b.At(10);
     if (screenFlags & 0x80)
@@ -344,10 +326,10 @@ PictureCheck CheckGif(const Bytes &b)
             if (!skipBlocks())
                 break;
         } else {
-            return Fault(FrameFault::Malformed, "нарушена структура файла GIF");
+            return Fault(FrameFault::Malformed, FaultDetail::GifStructure);
         }
     }
-    return Fault(FrameFault::CutOff, Cut);
+    return Cut;
 }
 
 } // namespace

@@ -9,14 +9,13 @@
 #include <cstdint>
 #include <span>
 
-#include "frames/FrameReader.h"
+#include "frames/FrameResult.h"
 
 namespace stereoaim {
 
 struct PictureCheck {
     FrameFault fault = FrameFault::None;
-    // What exactly is wrong, in Russian, for Malformed and CutOff; else null.
-    const char *detail = nullptr;
+    FaultDetail detail = FaultDetail::None;
 };
 
 // A "BM" file in full.  The limits are inclusive.

@@ -23,6 +23,7 @@ enum class DecodeStatus {
     TooWide,    // the picture is wider than maxWidth; nothing decoded
     TooHigh,    // higher than maxHeight; nothing decoded
     Unreadable, // not a picture the decoder knows, or it failed on the data
+    Damaged,    // the decoder found the data damaged (corrupt or cut short)
 };
 
 class PictureDecoder {
@@ -32,8 +33,9 @@ public:
     // Decodes the whole file held in `file`.  The size is to be judged from
     // the header, before the pixels are decoded.  On Decoded, `picture` holds
     // width * height * 3 samples that the decoder derived from the file
-    // alone; a decoder that cannot vouch for every pixel (data cut short,
-    // say) must answer Unreadable.
+    // alone.  A decoder that cannot vouch for every pixel must not answer
+    // Decoded: Damaged when it found the data damaged (its own warnings
+    // included), Unreadable for any other failure.
     virtual DecodeStatus Decode(std::span<const std::uint8_t> file, std::int32_t maxWidth,
                                 std::int32_t maxHeight, DecodedPicture &picture) = 0;
 };

@@ -1,20 +1,26 @@
 #include "SampleStore.h"
 
-#include <cstdlib>
 #include <new>
+
+#include <sys/mman.h>
 
 namespace stereoaim {
 
-void SampleStore::FreeDeleter::operator()(std::int32_t *p) const noexcept
+void SampleStore::Unmap::operator()(std::int32_t *p) const noexcept
 {
-    std::free(p);
+    ::munmap(p, Bytes);
 }
 
+// Taken straight from the system: zeroed pages that cost memory only once
+// written, aligned to a page, so that every column, and every run of 16
+// rows in it, starts on a cache line.
 SampleStore::SampleStore()
-    : samples_(static_cast<std::int32_t *>(std::calloc(Count, sizeof(std::int32_t))))
 {
-    if (!samples_)
+    void *pages =
+        ::mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED)
         throw std::bad_alloc();
+    samples_.reset(static_cast<std::int32_t *>(pages));
 }
 
 } // namespace stereoaim

@@ -51,10 +51,10 @@ public:
     const std::int32_t *Data() const noexcept { return samples_.get(); }
 
 private:
-    struct FreeDeleter {
+    struct Unmap {
         void operator()(std::int32_t *p) const noexcept;
     };
-    std::unique_ptr<std::int32_t[], FreeDeleter> samples_;
+    std::unique_ptr<std::int32_t[], Unmap> samples_;
 };
 
 } // namespace stereoaim

@@ -1,34 +1,22 @@
 #include "FrameImage.h"
 
-#include <algorithm>
+#include <cstdint>
 
 namespace stereoaim {
 
-QImage FrameImage(const SampleStore &store, std::int32_t width, std::int32_t height)
-{
-    width = std::clamp(width, 0, SampleStore::Width);
-    height = std::clamp(height, 0, SampleStore::Height);
-    QImage image(width, height, QImage::Format_RGB32);
-    if (image.isNull())
-        return image;
+static_assert(sizeof(QRgb) == sizeof(std::uint32_t) && MissingSampleColour == qRgb(255, 0, 255),
+              "a frame's picture pixel is a QRgb");
 
-    // The store is column-major and the image row-major: walk a band of
-    // columns at a time so both sides stay in cache.
-    constexpr std::int32_t Band = 16;
-    for (std::int32_t first = 0; first < width; first += Band) {
-        const std::int32_t last = std::min(first + Band, width);
-        for (std::int32_t y = 0; y < height; ++y) {
-            auto *line = reinterpret_cast<QRgb *>(image.scanLine(height - 1 - y));
-            for (std::int32_t x = first; x < last; ++x) {
-                const std::int32_t *pixel = store.Column(x) + std::size_t(y) * SampleStore::Channels;
-                const std::int32_t blue = pixel[0], green = pixel[1], red = pixel[2];
-                line[x] = (blue | green | red) < 0 || blue > 255 || green > 255 || red > 255
-                              ? MissingSampleColour
-                              : qRgb(red, green, blue);
-            }
-        }
-    }
-    return image;
+QImage FrameImage(FramePixels &&picture)
+{
+    if (!picture.pixels || picture.width <= 0 || picture.height <= 0)
+        return {};
+    std::uint32_t *pixels = picture.pixels.release();
+    return QImage(
+        reinterpret_cast<uchar *>(pixels), picture.width, picture.height,
+        static_cast<qsizetype>(picture.width) * static_cast<qsizetype>(sizeof(std::uint32_t)),
+        QImage::Format_RGB32,
+        [](void *owned) { FramePixels::Free{}(static_cast<std::uint32_t *>(owned)); }, pixels);
 }
 
 } // namespace stereoaim

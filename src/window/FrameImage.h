@@ -2,17 +2,16 @@
 
 #include <QImage>
 
-#include <cstdint>
-
-#include "frames/SampleStore.h"
+#include "frames/FrameResult.h"
 
 namespace stereoaim {
 
 // Colour of a pixel that has a sample past the end of its file.
-constexpr QRgb MissingSampleColour = qRgb(255, 0, 255);
+constexpr QRgb MissingSampleColour = MissingPixel;
 
-// The picture of a frame, top row first, built from the very samples the
-// difference table reads: what is shown is what is measured.
-QImage FrameImage(const SampleStore &store, std::int32_t width, std::int32_t height);
+// The picture that a load drew from the very samples the difference table
+// reads (what is shown is what is measured), as an image that takes over its
+// pixels without a copy.  Null for an empty picture.
+QImage FrameImage(FramePixels &&picture);
 
 } // namespace stereoaim

@@ -85,14 +85,16 @@ struct FrameRead {
     QString refusal;
 };
 
+// Reads the file into the store and, in the same pass, into picture: the
+// pixels shown are the samples just stored.
 FrameRead ReadFrame(const QString &path, SampleStore &store, std::int32_t maxWidth,
-                    std::int32_t maxHeight)
+                    std::int32_t maxHeight, stereoaim::FramePixels &picture)
 {
     // Files of other formats, depths and layouts go to Qt's readers, whose
     // pixels become the samples under the same limits.
     stereoaim::QtPictureDecoder decoder;
     const stereoaim::FrameResult result = stereoaim::ReadFrameFile(
-        QFile::encodeName(path).toStdString(), store, maxWidth, maxHeight, &decoder);
+        QFile::encodeName(path).toStdString(), store, maxWidth, maxHeight, &decoder, &picture);
     if (result.Loaded())
         return {true, result.width, result.height, {}};
     if (stereoaim::IsSilent(result.fault))
@@ -253,7 +255,8 @@ void TForm1::LoadFrame(int side)
     const QString path = Edit1->text();
     const Side s = SideOf(side);
 
-    const FrameRead read = ReadFrame(path, s.store, MaxFrameWidth, MaxFrameHeight);
+    stereoaim::FramePixels picture;
+    const FrameRead read = ReadFrame(path, s.store, MaxFrameWidth, MaxFrameHeight, picture);
     if (!read.loaded) {
         // A refused file changes nothing but the path and the size text.
         ShowFrameSize(side);
@@ -264,7 +267,7 @@ void TForm1::LoadFrame(int side)
 
     FrameWidth = read.width;
     FrameHeight = read.height;
-    s.picture->SetImage(stereoaim::FrameImage(s.store, FrameWidth, FrameHeight));
+    s.picture->SetImage(stereoaim::FrameImage(std::move(picture)));
     s.scale = stereoaim::LoadScale(FrameWidth);
     LayOut(side, ScaledFrame(side));
     // The other picture's rows count from the shared height too.
