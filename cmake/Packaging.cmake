@@ -20,9 +20,6 @@ function(stereoaim_gzip file)
 endfunction()
 
 if(STEREOAIM_BUILD_GUI)
-  # The program's reverse-DNS id names its desktop entry, its AppStream
-  # metadata (what software centres list) and its icon.
-  set(STEREOAIM_APP_ID io.github.stereoaim.stereoaim)
   install(FILES ${PROJECT_SOURCE_DIR}/resources/${STEREOAIM_APP_ID}.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${PROJECT_SOURCE_DIR}/resources/${STEREOAIM_APP_ID}.metainfo.xml

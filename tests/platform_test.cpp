@@ -5,6 +5,8 @@
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QMessageBox>
@@ -151,6 +153,16 @@ TEST(Application, CaptionsCarryNoDisplayName)
     QApplication::setApplicationName(QStringLiteral("probe"));
     EXPECT_EQ(QApplication::applicationDisplayName(), QStringLiteral("probe"));
     QApplication::setApplicationName(QStringLiteral("stereoaim"));
+}
+
+TEST(Application, LinksItsWindowsToTheDesktopEntryThatIsInstalled)
+{
+    App();
+    // Without the link a Wayland desktop shows a generic icon and no name
+    // for the running window.
+    const QString entry = QStringLiteral(STEREOAIM_TEST_DATA "/../../resources/%1.desktop")
+                              .arg(QGuiApplication::desktopFileName());
+    EXPECT_TRUE(QFileInfo::exists(entry)) << entry.toStdString();
 }
 
 // What Qt's own dialog and edit menu say.

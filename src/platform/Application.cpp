@@ -9,6 +9,9 @@ namespace stereoaim {
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("stereoaim"));
+    // Wayland links a window to its desktop entry (name, icon) by this name;
+    // X11 does it by the window class, which is the application name.
+    setDesktopFileName(QStringLiteral(STEREOAIM_APP_ID));
     LoadQtTexts(QLibraryInfo::path(QLibraryInfo::TranslationsPath));
 }
 
