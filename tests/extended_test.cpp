@@ -233,6 +233,34 @@ TEST_F(ExtendedMatchesHardware, CursorOverWholePicturesAtLoadScales)
     }
 }
 
+TEST_F(ExtendedMatchesHardware, CursorWhereTheQuotientIsAtOrBesideAWholeNumber)
+{
+    // The readout's quotient at, just short of and just past whole numbers:
+    // where truncation turns, and where a shortcut through double would be
+    // the first to go wrong.  Scales whose quotients come out whole (powers
+    // of two, quarters) beside every hundredth reachable one.
+    std::vector<float> scales{0.25F, 0.5F, 0.75F, 1.0F, 1.25F, 1.5F, 2.0F, 3.0F, 4.0F, 12.5F};
+    const std::vector<float> reachable = ReachableScales();
+    for (std::size_t i = 0; i < reachable.size(); i += 100)
+        scales.push_back(reachable[i]);
+    for (const float s : scales) {
+        const auto inputs = [&] { return Name(s); };
+        for (std::int32_t k = -50; k <= 2100; ++k) {
+            // Picture pixels around where column k + 1 starts, and where
+            // the row readout's fraction reaches its 0.999 tolerance.
+            const auto column = static_cast<std::int32_t>(std::lround(k * double{s}));
+            const auto row = static_cast<std::int32_t>(std::lround((k + 0.999) * double{s}));
+            for (std::int32_t d = -1; d <= 1; ++d) {
+                Compare("PixelXAt", PixelXAt(column + d, s), hardware::PixelXAt(column + d, s),
+                        inputs);
+                for (const std::int32_t height : {1, 240, 1536, 2047})
+                    Compare("PixelYAt", PixelYAt(row + d, s, height),
+                            hardware::PixelYAt(row + d, s, height), inputs);
+            }
+        }
+    }
+}
+
 TEST_F(ExtendedMatchesHardware, ZoomAndLoadScales)
 {
     std::vector<float> scales = ReachableScales();

@@ -1,7 +1,9 @@
 #include "Geometry.h"
 
 #include <bit>
+#include <cmath>
 #include <limits>
+#include <optional>
 
 namespace stereoaim {
 
@@ -95,6 +97,44 @@ std::int32_t BandAtCentre(std::int32_t n, float s) noexcept
     return TruncToInt32(boost::multiprecision::floor(q));
 }
 
+// The cursor readout runs on every mouse move, where the library's division
+// would cost more than the rest of the move's handling.  Hardware double
+// finds the whole part of the result instead wherever that is certain: the
+// double result and the extended one both lie within a few units of the
+// 53rd bit of the exact value, so where no whole number lies within a far
+// wider margin of the double result, all three truncate alike.  Only beside
+// a whole number is the extended value formed; the result is the extended
+// one for every input.
+
+// Positive normal scales only, and results below 2^30 in size: the margins
+// then stay far below one and no double operation overflows or underflows.
+bool CertainScale(float s) noexcept
+{
+    return s >= std::numeric_limits<float>::min() && s <= std::numeric_limits<float>::max();
+}
+
+// trunc(v) where no whole number lies within margin of v; nothing where one
+// may, or where v is out of the range above.
+std::optional<std::int32_t> CertainTrunc(double v, double margin) noexcept
+{
+    constexpr double Limit = 0x1p30;
+    if (!(std::fabs(v) < Limit))
+        return std::nullopt;
+    const double low = v - margin;
+    const double below = std::floor(low);
+    if (below == low || below != std::floor(v + margin))
+        return std::nullopt;
+    return static_cast<std::int32_t>(v);
+}
+
+// Room for the double and the extended rounding errors of values of the
+// given sizes (each at most 2^-53 relative), some 2^7 times over, and for
+// the rounding of the margin's own sums.
+double Margin(double size) noexcept
+{
+    return size * 0x1p-46 + 0x1p-40;
+}
+
 // The one rounding of an extended product to single precision.
 float ProductToFloat(float s, double factor) noexcept
 {
@@ -121,11 +161,25 @@ std::int32_t TruncToInt32(const Extended &value) noexcept
 
 std::int32_t PixelXAt(std::int32_t x, float s) noexcept
 {
+    if (CertainScale(s)) {
+        const double q = x / double{s};
+        if (const auto whole = CertainTrunc(q, Margin(std::fabs(q))))
+            return *whole + 1;
+    }
     return SaturatingIncrement(TruncToInt32(Extended(x) / Widen(s)));
 }
 
 std::int32_t PixelYAt(std::int32_t y, float s, std::int32_t frameHeight) noexcept
 {
+    // Heights a frame can have; frameHeight + 0.999 is then exact in the
+    // extended type, and the double sum below is within the margin of it.
+    if (CertainScale(s) && frameHeight >= 0 && frameHeight < 2048) {
+        const double q = y / double{s};
+        const double v = (frameHeight - q) + RowTolerance;
+        if (const auto whole =
+                CertainTrunc(v, Margin(std::fabs(q) + frameHeight + std::fabs(v))))
+            return *whole;
+    }
     const Extended a = RowBase(frameHeight);
     const Extended q = Extended(y) / Widen(s);
     return TruncToInt32(a - q);
