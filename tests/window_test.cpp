@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "DesktopCentring.h"
+#include "FontNote.h"
 #include "FrameImage.h"
 #include "WidgetTesting.h"
 #include "geometry/Geometry.h"
@@ -161,8 +162,9 @@ TEST_F(WindowTest, WindowSettingsFormulaCaptionsAndCursors)
     // The stand-in font keeps the fixed-size caption whole and its line
     // within the 13-pixel labels.
     const QFontMetrics metrics(W("Label1")->font());
-    EXPECT_LE(metrics.horizontalAdvance(LabelText("Label1")), W("Label1")->width());
-    EXPECT_LE(metrics.height(), 13);
+    EXPECT_LE(metrics.horizontalAdvance(LabelText("Label1")), W("Label1")->width())
+        << FontNote(W("Label1")->font());
+    EXPECT_LE(metrics.height(), 13) << FontNote(W("Label1")->font());
 
     EXPECT_EQ(LabelText("Label8"), QStringLiteral("Разность = по модулю(Rлевый - Rправый) +"));
     EXPECT_EQ(LabelText("Label7"), QStringLiteral("по модулю(Gлевый - Gправый) +"));
@@ -232,8 +234,10 @@ TEST_F(WindowTest, TableColumnsOfThreeDigitsFitTheLabel)
 {
     auto *table = Control<TabStopLabel>(*form, "Label6");
     const qreal stop = table->TabStopDistance();
-    EXPECT_GE(stop, table->fontMetrics().horizontalAdvance(QStringLiteral("768 ")));
-    EXPECT_LE(7 * stop, 280.0) << "seven columns must fit the 280-pixel box";
+    EXPECT_GE(stop, table->fontMetrics().horizontalAdvance(QStringLiteral("768 ")))
+        << FontNote(table->font());
+    EXPECT_LE(7 * stop, 280.0) << "seven columns must fit the 280-pixel box; "
+                               << FontNote(table->font());
 }
 
 // -------------------------------------------------------------- defaults --
@@ -522,9 +526,8 @@ TEST_F(WindowTest, ClickAimsTheCursorPixelCentresThePaneAndShowsTheTable)
     EXPECT_EQ(Pane("ScrollBox1")->VertPosition(), 0);
     EXPECT_EQ(MarkerPlace(*form, "ScrollBox1", "Image3"), QPoint(92, 92));
     const std::vector<int> outside(7, 768), edge{768, 768, 768, 0, 0, 0, 0};
-    const QString expected = TableText({outside, outside, outside, edge, edge, edge, edge});
-    EXPECT_EQ(expected.size(), 178);
-    EXPECT_EQ(LabelText("Label6"), expected);
+    EXPECT_EQ(LabelText("Label6").size(), 178);
+    EXPECT_EQ(LabelText("Label6"), TableText({outside, outside, outside, edge, edge, edge, edge}));
     // The right side is untouched.
     EXPECT_EQ(EditText("Edit8"), QStringLiteral("1"));
     EXPECT_EQ(MarkerPlace(*form, "ScrollBox2", "Image4"), QPoint(-7, -7));
