@@ -38,11 +38,19 @@ protected:
     }
 
     // Shown forms get real mouse events; tests that only read state skip it.
+    // The blinking stops with both markers shown, so that which control a
+    // click reaches never depends on when a tick comes; a test that needs a
+    // marker hidden hides it.
     void Show()
     {
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        Timer()->stop();
+        W("Image3")->show();
+        W("Image4")->show();
     }
+
+    QTimer *Timer() const { return form->findChild<QTimer *>(QStringLiteral("Timer1")); }
 
     void Load(const char *button, const BmpLayout &layout)
     {
@@ -566,33 +574,45 @@ TEST_F(WindowTest, ShownMarkerTakesTheMouseHiddenMarkerLetsItThrough)
     Show();
     ClickOver("Image1", {100, 100}); // the marker now covers 92..108 both ways
     auto *marker = Control<MarkerPicture>(*form, "Image3");
-    // Start each half right after the marker turns, with 800 ms to spare.
-    const auto waitForTurn = [&](bool hidden) {
-        return QTest::qWaitFor([&] { return marker->isHidden() == !hidden; }, 2000) &&
-               QTest::qWaitFor([&] { return marker->isHidden() == hidden; }, 2000);
-    };
-    ASSERT_TRUE(waitForTurn(false));
+    ASSERT_FALSE(marker->isHidden());
     MoveOver("Image1", {50, 50});
     MoveOver("Image1", {95, 104});
     EXPECT_EQ(EditText("Edit2"), QStringLiteral("51")) << "a shown marker swallows moves";
     ClickOver("Image1", {95, 104});
     EXPECT_EQ(EditText("Edit4"), QStringLiteral("101")) << "and clicks";
 
-    ASSERT_TRUE(waitForTurn(true));
+    marker->hide(); // as a tick in its visible phase would
     ClickOver("Image1", {95, 104});
     EXPECT_EQ(EditText("Edit4"), QStringLiteral("96"));
     EXPECT_EQ(EditText("Edit5"), QStringLiteral("136"));
 }
 
-TEST_F(WindowTest, MarkersBlinkTogether)
+TEST_F(WindowTest, EveryTickOf800MsTurnsEachMarkerOnItsOwnVisibility)
 {
-    Show();
+    QTimer *timer = Timer();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_FALSE(timer->isSingleShot());
+    EXPECT_EQ(timer->interval(), 800);
+    // A tick as the timer delivers it, without waiting 800 ms for one; the
+    // form is not shown, so no real tick comes meanwhile.
+    const auto tick = [timer] {
+        QTimerEvent event(timer->timerId());
+        QCoreApplication::sendEvent(timer, &event);
+    };
     auto *left = Control<MarkerPicture>(*form, "Image3");
     auto *right = Control<MarkerPicture>(*form, "Image4");
-    for (bool hidden : {true, false, true}) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return left->isHidden() == hidden; }, 2000));
-        EXPECT_EQ(right->isHidden(), hidden);
-    }
+    tick();
+    EXPECT_TRUE(left->isHidden());
+    EXPECT_TRUE(right->isHidden());
+    tick();
+    EXPECT_FALSE(left->isHidden());
+    EXPECT_FALSE(right->isHidden());
+    // No shared phase: each marker turns from where it stands.
+    right->hide();
+    tick();
+    EXPECT_TRUE(left->isHidden());
+    EXPECT_FALSE(right->isHidden());
 }
 
 // ------------------------------------------------------------------ zoom --
@@ -667,7 +687,7 @@ TEST_F(WindowTest, MarkerShowsWholeBesideAPictureSmallerThanThePane)
     const QPoint place = MarkerPlace(*form, "ScrollBox1", "Image3");
     ASSERT_FALSE(W("Image1")->rect().contains(QRect(place, QSize(17, 17))))
         << "the marker reaches past the picture";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return marker->isVisible(); }, 2000));
+    ASSERT_TRUE(marker->isVisible());
     EXPECT_EQ(marker->visibleRegion(), QRegion(0, 0, 17, 17));
     // The white corners of its outer brackets are drawn, the one past the
     // picture's edge included.
