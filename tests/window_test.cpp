@@ -11,10 +11,13 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
+#include <vector>
 
 #include "DesktopCentring.h"
 #include "FontNote.h"
@@ -84,8 +87,84 @@ protected:
     }
     void ClickButton(const char *name) { Control<QPushButton>(*form, name)->click(); }
 
+    struct SideState;
+    SideState StateOf(int side) const;
+
+    // Shows the window, loads a 640 x 480 frame into the side, zooms it in
+    // once and aims where the pane must scroll: every part of the side's
+    // state then differs from what a load would reset it to.
+    void LoadZoomAndAim(int side)
+    {
+        ASSERT_NO_FATAL_FAILURE(Show());
+        Load(side == 1 ? "Button1" : "Button2", {.width = 640, .height = 480});
+        ClickButton(side == 1 ? "BitBtn2" : "BitBtn4");
+        ClickOver(side == 1 ? "Image1" : "Image2", {400, 250});
+        ScrollPane *pane = Pane(side == 1 ? "ScrollBox1" : "ScrollBox2");
+        ASSERT_GT(pane->HorzPosition(), 0);
+        ASSERT_GT(pane->VertPosition(), 0);
+    }
+
     std::unique_ptr<TForm1> form;
 };
+
+// What a side shows and holds, its samples aside.
+struct WindowTest::SideState {
+    QString aimX, aimY;
+    int horzPosition = 0, vertPosition = 0;
+    std::uint32_t scaleBits = 0;
+    QPoint markerPlace;
+    bool markerHidden = false;
+    QSize pictureSize;
+    QImage picture;
+    QString sizeText;
+    std::int32_t frameWidth = 0, frameHeight = 0;
+
+    bool operator==(const SideState &) const = default;
+
+    friend void PrintTo(const SideState &state, std::ostream *out)
+    {
+        *out << "aim (" << state.aimX.toStdString() << ", " << state.aimY.toStdString()
+             << "), scroll (" << state.horzPosition << ", " << state.vertPosition
+             << "), scale bits " << std::hex << state.scaleBits << std::dec << ", marker ("
+             << state.markerPlace.x() << ", " << state.markerPlace.y() << ")"
+             << (state.markerHidden ? " hidden" : " shown") << ", picture "
+             << state.pictureSize.width() << " x " << state.pictureSize.height() << " showing "
+             << state.picture.width() << " x " << state.picture.height() << ", size text \""
+             << state.sizeText.toStdString() << "\", frame " << state.frameWidth << " x "
+             << state.frameHeight;
+    }
+};
+
+WindowTest::SideState WindowTest::StateOf(int side) const
+{
+    const bool left = side == 1;
+    const ScrollPane *pane = Pane(left ? "ScrollBox1" : "ScrollBox2");
+    return {.aimX = EditText(left ? "Edit4" : "Edit8"),
+            .aimY = EditText(left ? "Edit5" : "Edit9"),
+            .horzPosition = pane->HorzPosition(),
+            .vertPosition = pane->VertPosition(),
+            .scaleBits = std::bit_cast<std::uint32_t>(form->Scale(side)),
+            .markerPlace =
+                MarkerPlace(*form, left ? "ScrollBox1" : "ScrollBox2", left ? "Image3" : "Image4"),
+            .markerHidden = W(left ? "Image3" : "Image4")->isHidden(),
+            .pictureSize = W(left ? "Image1" : "Image2")->size(),
+            .picture = Control<FramePicture>(*form, left ? "Image1" : "Image2")->Image(),
+            .sizeText = LabelText(left ? "Label17" : "Label18"),
+            .frameWidth = form->CurrentFrameWidth(),
+            .frameHeight = form->CurrentFrameHeight()};
+}
+
+// A copy of a side's whole store.
+std::vector<std::int32_t> SamplesOf(const TForm1 &form, int side)
+{
+    const SampleStore &store = form.Samples(side);
+    return {store.Data(), store.Data() + SampleStore::Count};
+}
+
+bool SameSamples(const TForm1 &form, int side, const std::vector<std::int32_t> &samples)
+{
+    return std::equal(samples.begin(), samples.end(), form.Samples(side).Data());
+}
 
 std::uint32_t Bits(float value)
 {
@@ -330,29 +409,28 @@ TEST_F(WindowTest, PictureSizeIsTruncatedProduct)
     }
 }
 
-TEST_F(WindowTest, OversizedFramesAreRefusedSilentlyAndChangeNothingElse)
+TEST_F(WindowTest, OversizedFramesAreRefusedSilentlyAndLeaveTheSideAsItWas)
 {
-    Load("Button1", {.width = 8, .height = 6});
-    const QImage before = Control<FramePicture>(*form, "Image1")->Image();
+    ASSERT_NO_FATAL_FAILURE(LoadZoomAndAim(1));
+    const SideState before = StateOf(1);
+    const std::vector<std::int32_t> samples = SamplesOf(*form, 1);
     ReportCatcher reports;
     for (const BmpLayout &layout : {BmpLayout{.width = 2049, .height = 10},
                                 BmpLayout{.width = 2048, .height = 1537}}) {
         SCOPED_TRACE(layout.width);
         Load("Button1", layout);
-        EXPECT_EQ(form->CurrentFrameWidth(), 8) << "an accepted width alone changes nothing";
-        EXPECT_EQ(form->CurrentFrameHeight(), 6);
-        EXPECT_EQ(LabelText("Label17"), QStringLiteral("8 >< 6"));
-        EXPECT_EQ(W("Image1")->size(), QSize(640, 480));
-        EXPECT_EQ(Control<FramePicture>(*form, "Image1")->Image(), before);
-        EXPECT_EQ(form->Samples(1).At(8, 0, 0), 0) << "no sample beyond the old frame written";
+        EXPECT_EQ(form->CurrentFrameWidth(), 640) << "an accepted width alone changes nothing";
+        EXPECT_EQ(StateOf(1), before);
+        EXPECT_TRUE(SameSamples(*form, 1, samples));
     }
     EXPECT_TRUE(reports.messages.isEmpty());
 }
 
-TEST_F(WindowTest, RefusedFilesAreReportedAndChangeOnlyThePathAndSizeText)
+TEST_F(WindowTest, RefusedFilesAreReportedAndLeaveTheSideAsItWas)
 {
-    Load("Button2", {.width = 4, .height = 4});
-    const QImage before = Control<FramePicture>(*form, "Image2")->Image();
+    ASSERT_NO_FATAL_FAILURE(LoadZoomAndAim(2));
+    const SideState before = StateOf(2);
+    const std::vector<std::int32_t> samples = SamplesOf(*form, 2);
     struct Case {
         const char *what;
         std::vector<std::uint8_t> bytes;
@@ -372,9 +450,8 @@ TEST_F(WindowTest, RefusedFilesAreReportedAndChangeOnlyThePathAndSizeText)
         ASSERT_EQ(reports.messages.size(), 1);
         EXPECT_TRUE(reports.messages[0].contains(QString::fromStdString(file.Path())));
         EXPECT_EQ(EditText("Edit1"), QString::fromStdString(file.Path()));
-        EXPECT_EQ(form->CurrentFrameWidth(), 4);
-        EXPECT_EQ(LabelText("Label18"), QStringLiteral("4 >< 4"));
-        EXPECT_EQ(Control<FramePicture>(*form, "Image2")->Image(), before);
+        EXPECT_EQ(StateOf(2), before);
+        EXPECT_TRUE(SameSamples(*form, 2, samples));
     }
 }
 
