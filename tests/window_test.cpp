@@ -694,15 +694,72 @@ TEST_F(WindowTest, EveryTickOf800MsTurnsEachMarkerOnItsOwnVisibility)
 
 // ------------------------------------------------------------------ zoom --
 
-TEST_F(WindowTest, ZoomBeforeAnyLoadResizesTheEmptyPicture)
+TEST_F(WindowTest, EachZoomButtonScalesItsOwnSideBeforeAnyLoad)
 {
+    struct Case {
+        const char *button;
+        int side;
+        float scale;
+        QSize picture;
+    };
+    for (const Case &c : {Case{"BitBtn2", 1, 1.2999999523162842F, {415, 311}},
+                          Case{"BitBtn3", 1, 0.7692307829856873F, {246, 184}},
+                          Case{"BitBtn4", 2, 1.2999999523162842F, {415, 311}},
+                          Case{"BitBtn5", 2, 0.7692307829856873F, {246, 184}}}) {
+        SCOPED_TRACE(c.button);
+        form = std::make_unique<TForm1>();
+        ClickButton(c.button);
+        const int other = 3 - c.side;
+        const auto picture = [](int side) { return side == 1 ? "Image1" : "Image2"; };
+        EXPECT_EQ(Bits(form->Scale(c.side)), Bits(c.scale));
+        EXPECT_EQ(W(picture(c.side))->size(), c.picture);
+        EXPECT_EQ(form->Scale(other), 1.0F);
+        EXPECT_EQ(W(picture(other))->size(), QSize(490, 321));
+    }
+
+    form = std::make_unique<TForm1>();
     ClickButton("BitBtn2");
-    EXPECT_EQ(Bits(form->Scale(1)), Bits(1.2999999523162842F));
-    EXPECT_EQ(W("Image1")->size(), QSize(415, 311));
-    EXPECT_EQ(W("Image2")->size(), QSize(490, 321));
     ClickButton("BitBtn3");
     EXPECT_EQ(Bits(form->Scale(1)), Bits(0.9999999403953552F));
     EXPECT_EQ(W("Image1")->size(), QSize(319, 239));
+}
+
+TEST_F(WindowTest, ZoomAtALimitStillResizesThePictureAndCentresThePane)
+{
+    // Ten zoom-ins reach the largest scale, where a press changes it no more.
+    for (int i = 0; i < 10; ++i)
+        ClickButton("BitBtn2");
+    ASSERT_EQ(Bits(form->Scale(1)), Bits(13.785849571228027F));
+    ASSERT_EQ(W("Image1")->size(), QSize(4411, 3308));
+    ScrollPane *left = Pane("ScrollBox1");
+    left->SetHorzPosition(1000);
+    left->SetVertPosition(800);
+    ClickButton("BitBtn2");
+    EXPECT_EQ(Bits(form->Scale(1)), Bits(13.785849571228027F));
+    EXPECT_EQ(left->HorzPosition(), 0) << "centred on the aim (1, 240) again";
+    EXPECT_EQ(left->VertPosition(), 0);
+    EXPECT_EQ(MarkerPlace(*form, "ScrollBox1", "Image3"), QPoint(-1, -1));
+
+    // Six zoom-outs reach the smallest; a load of another size on the other
+    // side still resizes the picture at the next press.
+    for (int i = 0; i < 6; ++i)
+        ClickButton("BitBtn5");
+    ASSERT_EQ(Bits(form->Scale(2)), Bits(0.20717623829841614F));
+    ASSERT_EQ(W("Image2")->size(), QSize(66, 49));
+    Load("Button1", {.width = 640, .height = 480});
+    ClickButton("BitBtn5");
+    EXPECT_EQ(Bits(form->Scale(2)), Bits(0.20717623829841614F));
+    EXPECT_EQ(W("Image2")->size(), QSize(132, 99));
+}
+
+TEST_F(WindowTest, ZoomSizesThePictureByTheFrameLoadedLastOnEitherSide)
+{
+    Load("Button1", {.width = 640, .height = 480});
+    Load("Button2", {.width = 320, .height = 240});
+    ClickButton("BitBtn2");
+    EXPECT_EQ(Bits(form->Scale(1)), Bits(1.3000019788742065F));
+    EXPECT_EQ(W("Image1")->size(), QSize(416, 312))
+        << "the shared 320 x 240 at the left's scale, not the left's own 640 x 480";
 }
 
 TEST_F(WindowTest, ZoomKeepsThePaneAroundTheAim)
