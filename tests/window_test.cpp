@@ -692,6 +692,79 @@ TEST_F(WindowTest, EveryTickOf800MsTurnsEachMarkerOnItsOwnVisibility)
     EXPECT_FALSE(right->isHidden());
 }
 
+TEST_F(WindowTest, LoadAimAndZoomPlaceTheMarkerButNeverShowOrHideIt)
+{
+    Show();
+    auto *marker = Control<MarkerPicture>(*form, "Image3");
+    for (const bool hidden : {true, false}) {
+        SCOPED_TRACE(hidden ? "hidden" : "shown");
+        marker->setHidden(hidden);
+        Load("Button1", {.width = 640, .height = 480});
+        EXPECT_EQ(marker->isHidden(), hidden) << "after a load";
+        ClickOver("Image1", {200, 150});
+        ASSERT_EQ(MarkerPlace(*form, "ScrollBox1", "Image3"), QPoint(191, 142)) << "aimed";
+        EXPECT_EQ(marker->isHidden(), hidden) << "after an aim";
+        ClickButton("BitBtn2");
+        EXPECT_EQ(marker->isHidden(), hidden) << "after a zoom";
+    }
+}
+
+TEST_F(WindowTest, TableBoundsBothSidesByTheSizeOfTheFrameLoadedLast)
+{
+    Show();
+    Load("Button1", {.width = 640, .height = 480});
+    ClickOver("Image1", {100, 180});
+    ASSERT_EQ(EditText("Edit5"), QStringLiteral("300"));
+    Load("Button2", {.width = 320, .height = 240});
+    ClickOver("Image2", {100, 100});
+    // Row 300 lies in the left frame but above the shared height 240.
+    const std::vector<int> outside(7, 768);
+    EXPECT_EQ(LabelText("Label6"),
+              TableText({outside, outside, outside, outside, outside, outside, outside}));
+    // Within the shared size the same right neighbourhood is compared.
+    ClickOver("Image1", {100, 100});
+    ASSERT_EQ(EditText("Edit5"), QStringLiteral("140"));
+    EXPECT_FALSE(LabelText("Label6").contains(QStringLiteral("768")));
+}
+
+TEST_F(WindowTest, ShownMarkerDrawsItsPictureAndTheFrameThroughItsSeeThrough)
+{
+    Show();
+    Load("Button1", {.width = 640, .height = 480});
+    ClickOver("Image1", {100, 100});
+    const QPoint place = MarkerPlace(*form, "ScrollBox1", "Image3");
+    QWidget *viewport = Pane("ScrollBox1")->viewport();
+    ASSERT_TRUE(viewport->rect().contains(QRect(place, QSize(17, 17))));
+    const auto grab = [viewport] {
+        return viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage shown = grab();
+    W("Image3")->hide();
+    const QImage beneath = grab();
+
+    const QImage marker =
+        QImage(QStringLiteral(":/stereoaim/marker.xpm")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(marker.size(), QSize(17, 17));
+    const QRgb seeThrough = marker.pixel(0, 16);
+    int drawn = 0;
+    for (int y = 0; y < 17; ++y) {
+        for (int x = 0; x < 17; ++x) {
+            const QPoint at = place + QPoint(x, y);
+            const bool clear = marker.pixel(x, y) == seeThrough;
+            drawn += clear ? 0 : 1;
+            EXPECT_EQ(shown.pixel(at), clear ? beneath.pixel(at) : marker.pixel(x, y))
+                << "marker pixel " << x << ", " << y;
+        }
+    }
+    EXPECT_GT(drawn, 0);
+    // Nothing of it beyond its square.
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (!QRect(place, QSize(17, 17)).contains(x, y)) {
+                ASSERT_EQ(shown.pixel(x, y), beneath.pixel(x, y)) << x << ", " << y;
+            }
+}
+
 // ------------------------------------------------------------------ zoom --
 
 TEST_F(WindowTest, EachZoomButtonScalesItsOwnSideBeforeAnyLoad)
@@ -760,6 +833,49 @@ TEST_F(WindowTest, ZoomSizesThePictureByTheFrameLoadedLastOnEitherSide)
     EXPECT_EQ(Bits(form->Scale(1)), Bits(1.3000019788742065F));
     EXPECT_EQ(W("Image1")->size(), QSize(416, 312))
         << "the shared 320 x 240 at the left's scale, not the left's own 640 x 480";
+}
+
+TEST_F(WindowTest, ZoomButtonsShowTheirGlyphsWithWhiteSeeThrough)
+{
+    Show();
+    // The blue that outlines the plus or minus, and nothing else of a glyph.
+    constexpr QRgb SignOutline = qRgb(75, 148, 218);
+    const auto outlinePixels = [](const QImage &image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixel(x, y) == SignOutline ? 1 : 0;
+        return count;
+    };
+    for (const auto &[name, file] : {std::pair{"BitBtn2", "zoom_in.xpm"},
+                                     {"BitBtn3", "zoom_out.xpm"},
+                                     {"BitBtn4", "zoom_in.xpm"},
+                                     {"BitBtn5", "zoom_out.xpm"}}) {
+        SCOPED_TRACE(name);
+        auto *button = Control<QPushButton>(*form, name);
+        const QImage glyph = QImage(QStringLiteral(":/stereoaim/") + QLatin1String(file))
+                                 .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(glyph.size(), QSize(24, 24));
+        ASSERT_FALSE(button->icon().isNull());
+        const QImage icon = button->icon()
+                                .pixmap(button->iconSize())
+                                .toImage()
+                                .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(icon.size(), glyph.size());
+        for (int y = 0; y < 24; ++y) {
+            for (int x = 0; x < 24; ++x) {
+                if (glyph.pixel(x, y) == qRgb(255, 255, 255)) {
+                    EXPECT_EQ(qAlpha(icon.pixel(x, y)), 0) << x << ", " << y;
+                } else {
+                    EXPECT_EQ(icon.pixel(x, y), glyph.pixel(x, y)) << x << ", " << y;
+                }
+            }
+        }
+        // Drawn on the face, at its own size.
+        const QImage face = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(outlinePixels(face), outlinePixels(glyph));
+        EXPECT_GT(outlinePixels(glyph), 0);
+    }
 }
 
 TEST_F(WindowTest, ZoomKeepsThePaneAroundTheAim)
