@@ -1,5 +1,6 @@
 // The main window driven through its controls: layout, defaults, loading,
-// the cursor, aiming, the difference table, zoom and blinking.
+// the cursor, aiming, the difference table, zoom, blinking, and the run
+// that makes the window.
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,15 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <new>
 #include <ostream>
 #include <vector>
 
 #include "DesktopCentring.h"
 #include "FontNote.h"
 #include "FrameImage.h"
+#include "Startup.h"
 #include "WidgetTesting.h"
 #include "geometry/Geometry.h"
 #include "platform/FramePicture.h"
@@ -993,6 +997,76 @@ TEST_F(WindowTest, PaneClampsItsPositionToTheContent)
     EXPECT_EQ(pane->horizontalScrollBar()->maximum(), 640 - pane->viewport()->width());
     EXPECT_EQ(pane->verticalScrollBar()->maximum(), 480 - pane->viewport()->height());
     EXPECT_EQ(pane->viewport()->size(), visible);
+}
+
+// ------------------------------------------------------------- start-up --
+
+// A window whose creation fails once the form is built, as when its sample
+// stores cannot be had.
+class FailingForm : public TForm1 {
+public:
+    explicit FailingForm(const std::function<void()> &fail) { fail(); }
+};
+
+TEST(StartUp, FailedCreationIsReportedTheLoopNeverRunsAndTheResultIsZero)
+{
+    TestApplication();
+    struct Case {
+        const char *what;
+        std::function<void()> fail;
+        QString message;
+    };
+    const Case cases[] = {
+        {"ours", [] { throw Exception(QStringLiteral("Окно не создано")); },
+         QStringLiteral("Окно не создано")},
+        {"allocation failure", [] { throw std::bad_alloc(); },
+         QStringLiteral("Недостаточно памяти")},
+        {"of no standard kind", [] { throw 42; }, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ReportCatcher reports;
+        // Ends the loop at once if it runs after all; dropped with `guard`.
+        QObject guard;
+        bool loopRan = false;
+        QTimer::singleShot(0, &guard, [&loopRan] {
+            loopRan = true;
+            QCoreApplication::quit();
+        });
+        const int result = RunMainWindow([&c] { return std::make_unique<FailingForm>(c.fail); });
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(reports.messages, QStringList{c.message});
+        EXPECT_FALSE(loopRan);
+        EXPECT_EQ(Form1, nullptr);
+    }
+}
+
+TEST(StartUp, WindowIsForm1UntilClosedAndTheResultIsZero)
+{
+    TestApplication();
+    ReportCatcher reports;
+    QObject guard;
+    const TForm1 *during = nullptr;
+    bool shown = false;
+    QTimer::singleShot(0, &guard, [&] {
+        during = Form1;
+        shown = Form1 != nullptr && Form1->isVisible();
+        if (Form1 != nullptr)
+            Form1->close();
+    });
+    // Only if closing the window left the loop running.
+    bool stuck = false;
+    QTimer::singleShot(20000, &guard, [&stuck] {
+        stuck = true;
+        QCoreApplication::quit();
+    });
+    const int result = RunMainWindow([] { return std::make_unique<TForm1>(); });
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(during, nullptr);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(stuck) << "closing the window did not end the loop";
+    EXPECT_EQ(Form1, nullptr) << "the window lives as long as the run";
+    EXPECT_TRUE(reports.messages.isEmpty());
 }
 
 } // namespace
