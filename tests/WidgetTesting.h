@@ -75,8 +75,18 @@ inline QPoint MarkerPlace(const QWidget &form, const char *pane, const char *mar
 
 } // namespace stereoaim::testing
 
-// Readable QString values in test failure messages.
+// Readable values in test failure messages.
 inline void PrintTo(const QString &text, std::ostream *out)
 {
     *out << '"' << text.toStdString() << '"';
+}
+
+inline void PrintTo(const QPoint &point, std::ostream *out)
+{
+    *out << "(" << point.x() << ", " << point.y() << ")";
+}
+
+inline void PrintTo(const QSize &size, std::ostream *out)
+{
+    *out << size.width() << " x " << size.height();
 }

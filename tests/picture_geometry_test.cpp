@@ -7,19 +7,13 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cstdint>
-#include <ostream>
 
 #include "WidgetTesting.h"
 #include "geometry/Geometry.h"
 #include "platform/FramePicture.h"
 #include "support/BmpBuilder.h"
-
-// Readable points in failure messages.
-inline void PrintTo(const QPoint &point, std::ostream *out)
-{
-    *out << "(" << point.x() << ", " << point.y() << ")";
-}
 
 namespace stereoaim::testing {
 namespace {
@@ -126,6 +120,44 @@ TEST_F(PictureGeometryTest, LoadScaleShowsEveryColumnAndRowOnceInOrder)
     for (int y = 0; y < 480; ++y)
         for (const int x : {0, 320, 639})
             ASSERT_EQ(FramePixelOf(shown.pixel(x, y)).y(), 480 - y) << "picture row " << y;
+}
+
+// What the pane shows is painted piece by piece, each piece from where it
+// lies in the picture: the part scrolled into view after an aim, and a part
+// grabbed on its own, show the frame pixel under each of their points.
+TEST_F(PictureGeometryTest, EachExposedPartShowsTheFramePixelsUnderIt)
+{
+    Load("Button1", CoordinateFrame(640, 480));
+    for (int i = 0; i < 2; ++i)
+        Control<QPushButton>(*form, "BitBtn2")->click();
+    ASSERT_NO_FATAL_FAILURE(AimAt("ScrollBox1", "Image1", {700, 500}));
+    auto *pane = Control<ScrollPane>(*form, "ScrollBox1");
+    ASSERT_GT(pane->HorzPosition(), 0);
+    ASSERT_GT(pane->VertPosition(), 0);
+
+    FramePicture *picture = Picture("Image1");
+    const float s = form->Scale(1);
+    const auto frameColumnAt = [s](int x) { return std::clamp(ShownColumnAt(x, s), 1, 640); };
+    const auto frameRowAt = [s](int y) { return std::clamp(ShownRowAt(y, s, 480), 1, 480); };
+
+    QWidget *viewport = pane->viewport();
+    const QImage shown = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int v = 0; v < shown.height(); ++v) {
+        for (int u = 0; u < shown.width(); ++u) {
+            const QPoint at = picture->mapFrom(viewport, QPoint(u, v));
+            ASSERT_EQ(FramePixelOf(shown.pixel(u, v)),
+                      QPoint(frameColumnAt(at.x()), frameRowAt(at.y())))
+                << "viewport pixel " << u << ", " << v;
+        }
+    }
+
+    const QRect part(333, 222, 50, 40);
+    const QImage grabbed = picture->grab(part).toImage().convertToFormat(QImage::Format_RGB32);
+    for (int v = 0; v < part.height(); ++v)
+        for (int u = 0; u < part.width(); ++u)
+            ASSERT_EQ(FramePixelOf(grabbed.pixel(u, v)),
+                      QPoint(frameColumnAt(part.x() + u), frameRowAt(part.y() + v)))
+                << "picture pixel " << part.x() + u << ", " << part.y() + v;
 }
 
 TEST_F(PictureGeometryTest, MarkerCentreShowsTheAimedPixel)

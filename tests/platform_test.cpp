@@ -20,6 +20,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "FontNote.h"
 #include "TestApplication.h"
 #include "platform/Application.h"
 #include "platform/Exception.h"
@@ -276,8 +277,8 @@ TEST(TabStopLabel, TabsAdvanceToStopsEightAverageWidthsApart)
     label.setFont(font);
     // The classic average width of Arial at 11 pixels, which Liberation
     // Sans matches: stops every 40 pixels.
-    EXPECT_EQ(label.AverageCharWidth(), 5);
-    EXPECT_EQ(label.TabStopDistance(), 40.0);
+    EXPECT_EQ(label.AverageCharWidth(), 5) << FontNote(font);
+    EXPECT_EQ(label.TabStopDistance(), 40.0) << FontNote(font);
 
     // A number after one tab starts at the first stop; lines break at CR LF.
     label.resize(280, 105);
@@ -301,7 +302,7 @@ TEST(TabStopLabel, TabsAdvanceToStopsEightAverageWidthsApart)
     const int firstLine = inkColumns(0, lineHeight);
     const int secondLine = inkColumns(lineHeight, 2 * lineHeight);
     ASSERT_GE(secondLine, 0) << "the second line is drawn below the first";
-    EXPECT_NEAR(firstLine - secondLine, 40, 1);
+    EXPECT_NEAR(firstLine - secondLine, 40, 1) << FontNote(font);
 }
 
 } // namespace

@@ -1,14 +1,21 @@
 // A thousand loads through the window, alternating sides, sizes, and good
-// and bad files: every load ends as it should, and memory stays flat.  The
-// sanitizer build runs it too, where LeakSanitizer checks for leaks at exit.
+// and bad files: every load ends as it should, and the heap does not grow
+// with the loads.  LeakSanitizer is the leak check: the sanitizer build runs
+// this test too and reports any block left unreachable at exit.  What it
+// cannot see is memory that stays reachable, a picture or a buffer kept for
+// every load; that is what the figure below catches.
 
 #include <gtest/gtest.h>
 
 #include <QLabel>
 
-#include <fstream>
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "WidgetTesting.h"
 #include "platform/FramePicture.h"
@@ -17,13 +24,33 @@
 namespace stereoaim::testing {
 namespace {
 
-long ResidentKilobytes()
+// AddressSanitizer brings its own allocator, which glibc's figures do not
+// see.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SanitizedAllocator = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool SanitizedAllocator = true;
+#else
+constexpr bool SanitizedAllocator = false;
+#endif
+#else
+constexpr bool SanitizedAllocator = false;
+#endif
+
+// Bytes of the heap that the program holds, in kB: what it has allocated
+// and not yet freed, whether glibc keeps the freed pages or gives them back.
+// The resident size would also count those pages, and how many of them
+// glibc keeps moves by a whole frame picture from run to run.  -1 where
+// the allocator does not say.
+long HeapInUseKilobytes()
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
+#if defined(__GLIBC__)
+    if (!SanitizedAllocator) {
+        const struct mallinfo2 info = mallinfo2();
+        return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
+    }
+#endif
     return -1;
 }
 
@@ -56,15 +83,25 @@ TEST(Stress, ThousandLoadsOfGoodAndBadFilesKeepMemoryFlat)
     for (const StressFile &file : files)
         onDisk.push_back(std::make_unique<TempFile>(file.bytes, file.suffix));
 
+    // Both sides are given the small frame before each reading, so that
+    // every reading is taken with the same pictures held.
+    const auto heapWithSmallFramesHeld = [&] {
+        LoadThroughDialog(form, "Button1", onDisk[1]->Path());
+        LoadThroughDialog(form, "Button2", onDisk[1]->Path());
+        return HeapInUseKilobytes();
+    };
+
     constexpr int Loads = 1000;
+    // Qt's caches, the dialog's view of the folder, and the allocator's own
+    // bookkeeping settle in the first loads.
     constexpr int WarmUp = 100;
-    long residentAfterWarmUp = 0;
+    long heapAfterWarmUp = 0;
     for (int i = 0; i < Loads; ++i) {
         const std::size_t which = static_cast<std::size_t>(i * 7 + i / 8) % files.size();
         const char *button = i % 2 == 0 ? "Button1" : "Button2";
-        const qsizetype reportsBefore = reports.messages.size();
         LoadThroughDialog(form, button, onDisk[which]->Path());
-        const bool reported = reports.messages.size() > reportsBefore;
+        const bool reported = !reports.messages.isEmpty();
+        reports.messages.clear();
         ASSERT_EQ(reported, files[which].reported) << "load " << i << ", file " << which;
         if (files[which].loads) {
             const char *picture = i % 2 == 0 ? "Image1" : "Image2";
@@ -73,18 +110,24 @@ TEST(Stress, ThousandLoadsOfGoodAndBadFilesKeepMemoryFlat)
                 << "load " << i;
         }
         if (i + 1 == WarmUp)
-            residentAfterWarmUp = ResidentKilobytes();
+            heapAfterWarmUp = heapWithSmallFramesHeld();
     }
-    const long residentAtEnd = ResidentKilobytes();
-    RecordProperty("ResidentAfterWarmUpKB", std::to_string(residentAfterWarmUp));
-    RecordProperty("ResidentAtEndKB", std::to_string(residentAtEnd));
-    std::printf("resident memory: %ld kB after %d loads, %ld kB after %d\n", residentAfterWarmUp,
-                WarmUp, residentAtEnd, Loads);
-#if !defined(__SANITIZE_ADDRESS__)
-    // AddressSanitizer holds freed blocks in quarantine, so only a plain
-    // build can tell flat memory from a leak this way.
-    EXPECT_LT(residentAtEnd - residentAfterWarmUp, 16 * 1024) << "memory grew with the loads";
-#endif
+    const long heapAtEnd = heapWithSmallFramesHeld();
+    if (heapAtEnd < 0) {
+        std::printf("heap in use: not told by this allocator\n");
+        return;
+    }
+
+    const long growthPer100Loads = (heapAtEnd - heapAfterWarmUp) * 100 / (Loads - WarmUp);
+    RecordProperty("HeapAfterWarmUpKB", std::to_string(heapAfterWarmUp));
+    RecordProperty("HeapAtEndKB", std::to_string(heapAtEnd));
+    std::printf("heap in use: %ld kB after %d loads, %ld kB after %d: %ld kB per 100 loads\n",
+                heapAfterWarmUp, WarmUp, heapAtEnd, Loads, growthPer100Loads);
+    // Keeping a large frame's picture (12 MB) once in the 900 loads would be
+    // over 1 MB per 100 loads, and keeping the picture of every small frame
+    // (2 to 5 kB, a quarter of the loads) over 80 kB.  What Qt keeps
+    // meanwhile comes to about 9 kB per 100 loads.
+    EXPECT_LT(growthPer100Loads, 32) << "the heap grows with the loads";
 }
 
 } // namespace

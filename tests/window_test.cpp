@@ -1,5 +1,6 @@
 // The main window driven through its controls: layout, defaults, loading,
-// the cursor, aiming, the difference table, zoom and blinking.
+// the cursor, aiming, the difference table, zoom, blinking, and the run
+// that makes the window.
 
 #include <gtest/gtest.h>
 
@@ -11,13 +12,20 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <new>
+#include <ostream>
+#include <vector>
 
 #include "DesktopCentring.h"
+#include "FontNote.h"
 #include "FrameImage.h"
+#include "Startup.h"
 #include "WidgetTesting.h"
 #include "geometry/Geometry.h"
 #include "platform/FramePicture.h"
@@ -37,11 +45,19 @@ protected:
     }
 
     // Shown forms get real mouse events; tests that only read state skip it.
+    // The blinking stops with both markers shown, so that which control a
+    // click reaches never depends on when a tick comes; a test that needs a
+    // marker hidden hides it.
     void Show()
     {
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        Timer()->stop();
+        W("Image3")->show();
+        W("Image4")->show();
     }
+
+    QTimer *Timer() const { return form->findChild<QTimer *>(QStringLiteral("Timer1")); }
 
     void Load(const char *button, const BmpLayout &layout)
     {
@@ -75,8 +91,84 @@ protected:
     }
     void ClickButton(const char *name) { Control<QPushButton>(*form, name)->click(); }
 
+    struct SideState;
+    SideState StateOf(int side) const;
+
+    // Shows the window, loads a 640 x 480 frame into the side, zooms it in
+    // once and aims where the pane must scroll: every part of the side's
+    // state then differs from what a load would reset it to.
+    void LoadZoomAndAim(int side)
+    {
+        ASSERT_NO_FATAL_FAILURE(Show());
+        Load(side == 1 ? "Button1" : "Button2", {.width = 640, .height = 480});
+        ClickButton(side == 1 ? "BitBtn2" : "BitBtn4");
+        ClickOver(side == 1 ? "Image1" : "Image2", {400, 250});
+        ScrollPane *pane = Pane(side == 1 ? "ScrollBox1" : "ScrollBox2");
+        ASSERT_GT(pane->HorzPosition(), 0);
+        ASSERT_GT(pane->VertPosition(), 0);
+    }
+
     std::unique_ptr<TForm1> form;
 };
+
+// What a side shows and holds, its samples aside.
+struct WindowTest::SideState {
+    QString aimX, aimY;
+    int horzPosition = 0, vertPosition = 0;
+    std::uint32_t scaleBits = 0;
+    QPoint markerPlace;
+    bool markerHidden = false;
+    QSize pictureSize;
+    QImage picture;
+    QString sizeText;
+    std::int32_t frameWidth = 0, frameHeight = 0;
+
+    bool operator==(const SideState &) const = default;
+
+    friend void PrintTo(const SideState &state, std::ostream *out)
+    {
+        *out << "aim (" << state.aimX.toStdString() << ", " << state.aimY.toStdString()
+             << "), scroll (" << state.horzPosition << ", " << state.vertPosition
+             << "), scale bits " << std::hex << state.scaleBits << std::dec << ", marker ("
+             << state.markerPlace.x() << ", " << state.markerPlace.y() << ")"
+             << (state.markerHidden ? " hidden" : " shown") << ", picture "
+             << state.pictureSize.width() << " x " << state.pictureSize.height() << " showing "
+             << state.picture.width() << " x " << state.picture.height() << ", size text \""
+             << state.sizeText.toStdString() << "\", frame " << state.frameWidth << " x "
+             << state.frameHeight;
+    }
+};
+
+WindowTest::SideState WindowTest::StateOf(int side) const
+{
+    const bool left = side == 1;
+    const ScrollPane *pane = Pane(left ? "ScrollBox1" : "ScrollBox2");
+    return {.aimX = EditText(left ? "Edit4" : "Edit8"),
+            .aimY = EditText(left ? "Edit5" : "Edit9"),
+            .horzPosition = pane->HorzPosition(),
+            .vertPosition = pane->VertPosition(),
+            .scaleBits = std::bit_cast<std::uint32_t>(form->Scale(side)),
+            .markerPlace =
+                MarkerPlace(*form, left ? "ScrollBox1" : "ScrollBox2", left ? "Image3" : "Image4"),
+            .markerHidden = W(left ? "Image3" : "Image4")->isHidden(),
+            .pictureSize = W(left ? "Image1" : "Image2")->size(),
+            .picture = Control<FramePicture>(*form, left ? "Image1" : "Image2")->Image(),
+            .sizeText = LabelText(left ? "Label17" : "Label18"),
+            .frameWidth = form->CurrentFrameWidth(),
+            .frameHeight = form->CurrentFrameHeight()};
+}
+
+// A copy of a side's whole store.
+std::vector<std::int32_t> SamplesOf(const TForm1 &form, int side)
+{
+    const SampleStore &store = form.Samples(side);
+    return {store.Data(), store.Data() + SampleStore::Count};
+}
+
+bool SameSamples(const TForm1 &form, int side, const std::vector<std::int32_t> &samples)
+{
+    return std::equal(samples.begin(), samples.end(), form.Samples(side).Data());
+}
 
 std::uint32_t Bits(float value)
 {
@@ -161,8 +253,9 @@ TEST_F(WindowTest, WindowSettingsFormulaCaptionsAndCursors)
     // The stand-in font keeps the fixed-size caption whole and its line
     // within the 13-pixel labels.
     const QFontMetrics metrics(W("Label1")->font());
-    EXPECT_LE(metrics.horizontalAdvance(LabelText("Label1")), W("Label1")->width());
-    EXPECT_LE(metrics.height(), 13);
+    EXPECT_LE(metrics.horizontalAdvance(LabelText("Label1")), W("Label1")->width())
+        << FontNote(W("Label1")->font());
+    EXPECT_LE(metrics.height(), 13) << FontNote(W("Label1")->font());
 
     EXPECT_EQ(LabelText("Label8"), QStringLiteral("Разность = по модулю(Rлевый - Rправый) +"));
     EXPECT_EQ(LabelText("Label7"), QStringLiteral("по модулю(Gлевый - Gправый) +"));
@@ -232,8 +325,10 @@ TEST_F(WindowTest, TableColumnsOfThreeDigitsFitTheLabel)
 {
     auto *table = Control<TabStopLabel>(*form, "Label6");
     const qreal stop = table->TabStopDistance();
-    EXPECT_GE(stop, table->fontMetrics().horizontalAdvance(QStringLiteral("768 ")));
-    EXPECT_LE(7 * stop, 280.0) << "seven columns must fit the 280-pixel box";
+    EXPECT_GE(stop, table->fontMetrics().horizontalAdvance(QStringLiteral("768 ")))
+        << FontNote(table->font());
+    EXPECT_LE(7 * stop, 280.0) << "seven columns must fit the 280-pixel box; "
+                               << FontNote(table->font());
 }
 
 // -------------------------------------------------------------- defaults --
@@ -318,29 +413,28 @@ TEST_F(WindowTest, PictureSizeIsTruncatedProduct)
     }
 }
 
-TEST_F(WindowTest, OversizedFramesAreRefusedSilentlyAndChangeNothingElse)
+TEST_F(WindowTest, OversizedFramesAreRefusedSilentlyAndLeaveTheSideAsItWas)
 {
-    Load("Button1", {.width = 8, .height = 6});
-    const QImage before = Control<FramePicture>(*form, "Image1")->Image();
+    ASSERT_NO_FATAL_FAILURE(LoadZoomAndAim(1));
+    const SideState before = StateOf(1);
+    const std::vector<std::int32_t> samples = SamplesOf(*form, 1);
     ReportCatcher reports;
     for (const BmpLayout &layout : {BmpLayout{.width = 2049, .height = 10},
                                 BmpLayout{.width = 2048, .height = 1537}}) {
         SCOPED_TRACE(layout.width);
         Load("Button1", layout);
-        EXPECT_EQ(form->CurrentFrameWidth(), 8) << "an accepted width alone changes nothing";
-        EXPECT_EQ(form->CurrentFrameHeight(), 6);
-        EXPECT_EQ(LabelText("Label17"), QStringLiteral("8 >< 6"));
-        EXPECT_EQ(W("Image1")->size(), QSize(640, 480));
-        EXPECT_EQ(Control<FramePicture>(*form, "Image1")->Image(), before);
-        EXPECT_EQ(form->Samples(1).At(8, 0, 0), 0) << "no sample beyond the old frame written";
+        EXPECT_EQ(form->CurrentFrameWidth(), 640) << "an accepted width alone changes nothing";
+        EXPECT_EQ(StateOf(1), before);
+        EXPECT_TRUE(SameSamples(*form, 1, samples));
     }
     EXPECT_TRUE(reports.messages.isEmpty());
 }
 
-TEST_F(WindowTest, RefusedFilesAreReportedAndChangeOnlyThePathAndSizeText)
+TEST_F(WindowTest, RefusedFilesAreReportedAndLeaveTheSideAsItWas)
 {
-    Load("Button2", {.width = 4, .height = 4});
-    const QImage before = Control<FramePicture>(*form, "Image2")->Image();
+    ASSERT_NO_FATAL_FAILURE(LoadZoomAndAim(2));
+    const SideState before = StateOf(2);
+    const std::vector<std::int32_t> samples = SamplesOf(*form, 2);
     struct Case {
         const char *what;
         std::vector<std::uint8_t> bytes;
@@ -360,9 +454,8 @@ TEST_F(WindowTest, RefusedFilesAreReportedAndChangeOnlyThePathAndSizeText)
         ASSERT_EQ(reports.messages.size(), 1);
         EXPECT_TRUE(reports.messages[0].contains(QString::fromStdString(file.Path())));
         EXPECT_EQ(EditText("Edit1"), QString::fromStdString(file.Path()));
-        EXPECT_EQ(form->CurrentFrameWidth(), 4);
-        EXPECT_EQ(LabelText("Label18"), QStringLiteral("4 >< 4"));
-        EXPECT_EQ(Control<FramePicture>(*form, "Image2")->Image(), before);
+        EXPECT_EQ(StateOf(2), before);
+        EXPECT_TRUE(SameSamples(*form, 2, samples));
     }
 }
 
@@ -522,9 +615,8 @@ TEST_F(WindowTest, ClickAimsTheCursorPixelCentresThePaneAndShowsTheTable)
     EXPECT_EQ(Pane("ScrollBox1")->VertPosition(), 0);
     EXPECT_EQ(MarkerPlace(*form, "ScrollBox1", "Image3"), QPoint(92, 92));
     const std::vector<int> outside(7, 768), edge{768, 768, 768, 0, 0, 0, 0};
-    const QString expected = TableText({outside, outside, outside, edge, edge, edge, edge});
-    EXPECT_EQ(expected.size(), 178);
-    EXPECT_EQ(LabelText("Label6"), expected);
+    EXPECT_EQ(LabelText("Label6").size(), 178);
+    EXPECT_EQ(LabelText("Label6"), TableText({outside, outside, outside, edge, edge, edge, edge}));
     // The right side is untouched.
     EXPECT_EQ(EditText("Edit8"), QStringLiteral("1"));
     EXPECT_EQ(MarkerPlace(*form, "ScrollBox2", "Image4"), QPoint(-7, -7));
@@ -563,46 +655,231 @@ TEST_F(WindowTest, ShownMarkerTakesTheMouseHiddenMarkerLetsItThrough)
     Show();
     ClickOver("Image1", {100, 100}); // the marker now covers 92..108 both ways
     auto *marker = Control<MarkerPicture>(*form, "Image3");
-    // Start each half right after the marker turns, with 800 ms to spare.
-    const auto waitForTurn = [&](bool hidden) {
-        return QTest::qWaitFor([&] { return marker->isHidden() == !hidden; }, 2000) &&
-               QTest::qWaitFor([&] { return marker->isHidden() == hidden; }, 2000);
-    };
-    ASSERT_TRUE(waitForTurn(false));
+    ASSERT_FALSE(marker->isHidden());
     MoveOver("Image1", {50, 50});
     MoveOver("Image1", {95, 104});
     EXPECT_EQ(EditText("Edit2"), QStringLiteral("51")) << "a shown marker swallows moves";
     ClickOver("Image1", {95, 104});
     EXPECT_EQ(EditText("Edit4"), QStringLiteral("101")) << "and clicks";
 
-    ASSERT_TRUE(waitForTurn(true));
+    marker->hide(); // as a tick in its visible phase would
     ClickOver("Image1", {95, 104});
     EXPECT_EQ(EditText("Edit4"), QStringLiteral("96"));
     EXPECT_EQ(EditText("Edit5"), QStringLiteral("136"));
 }
 
-TEST_F(WindowTest, MarkersBlinkTogether)
+TEST_F(WindowTest, EveryTickOf800MsTurnsEachMarkerOnItsOwnVisibility)
 {
-    Show();
+    QTimer *timer = Timer();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_FALSE(timer->isSingleShot());
+    EXPECT_EQ(timer->interval(), 800);
+    // A tick as the timer delivers it, without waiting 800 ms for one; the
+    // form is not shown, so no real tick comes meanwhile.
+    const auto tick = [timer] {
+        QTimerEvent event(timer->timerId());
+        QCoreApplication::sendEvent(timer, &event);
+    };
     auto *left = Control<MarkerPicture>(*form, "Image3");
     auto *right = Control<MarkerPicture>(*form, "Image4");
-    for (bool hidden : {true, false, true}) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return left->isHidden() == hidden; }, 2000));
-        EXPECT_EQ(right->isHidden(), hidden);
+    tick();
+    EXPECT_TRUE(left->isHidden());
+    EXPECT_TRUE(right->isHidden());
+    tick();
+    EXPECT_FALSE(left->isHidden());
+    EXPECT_FALSE(right->isHidden());
+    // No shared phase: each marker turns from where it stands.
+    right->hide();
+    tick();
+    EXPECT_TRUE(left->isHidden());
+    EXPECT_FALSE(right->isHidden());
+}
+
+TEST_F(WindowTest, LoadAimAndZoomPlaceTheMarkerButNeverShowOrHideIt)
+{
+    Show();
+    auto *marker = Control<MarkerPicture>(*form, "Image3");
+    for (const bool hidden : {true, false}) {
+        SCOPED_TRACE(hidden ? "hidden" : "shown");
+        marker->setHidden(hidden);
+        Load("Button1", {.width = 640, .height = 480});
+        EXPECT_EQ(marker->isHidden(), hidden) << "after a load";
+        ClickOver("Image1", {200, 150});
+        ASSERT_EQ(MarkerPlace(*form, "ScrollBox1", "Image3"), QPoint(191, 142)) << "aimed";
+        EXPECT_EQ(marker->isHidden(), hidden) << "after an aim";
+        ClickButton("BitBtn2");
+        EXPECT_EQ(marker->isHidden(), hidden) << "after a zoom";
     }
+}
+
+TEST_F(WindowTest, TableBoundsBothSidesByTheSizeOfTheFrameLoadedLast)
+{
+    Show();
+    Load("Button1", {.width = 640, .height = 480});
+    ClickOver("Image1", {100, 180});
+    ASSERT_EQ(EditText("Edit5"), QStringLiteral("300"));
+    Load("Button2", {.width = 320, .height = 240});
+    ClickOver("Image2", {100, 100});
+    // Row 300 lies in the left frame but above the shared height 240.
+    const std::vector<int> outside(7, 768);
+    EXPECT_EQ(LabelText("Label6"),
+              TableText({outside, outside, outside, outside, outside, outside, outside}));
+    // Within the shared size the same right neighbourhood is compared.
+    ClickOver("Image1", {100, 100});
+    ASSERT_EQ(EditText("Edit5"), QStringLiteral("140"));
+    EXPECT_FALSE(LabelText("Label6").contains(QStringLiteral("768")));
+}
+
+TEST_F(WindowTest, ShownMarkerDrawsItsPictureAndTheFrameThroughItsSeeThrough)
+{
+    Show();
+    Load("Button1", {.width = 640, .height = 480});
+    ClickOver("Image1", {100, 100});
+    const QPoint place = MarkerPlace(*form, "ScrollBox1", "Image3");
+    QWidget *viewport = Pane("ScrollBox1")->viewport();
+    ASSERT_TRUE(viewport->rect().contains(QRect(place, QSize(17, 17))));
+    const auto grab = [viewport] {
+        return viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage shown = grab();
+    W("Image3")->hide();
+    const QImage beneath = grab();
+
+    const QImage marker =
+        QImage(QStringLiteral(":/stereoaim/marker.xpm")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(marker.size(), QSize(17, 17));
+    const QRgb seeThrough = marker.pixel(0, 16);
+    int drawn = 0;
+    for (int y = 0; y < 17; ++y) {
+        for (int x = 0; x < 17; ++x) {
+            const QPoint at = place + QPoint(x, y);
+            const bool clear = marker.pixel(x, y) == seeThrough;
+            drawn += clear ? 0 : 1;
+            EXPECT_EQ(shown.pixel(at), clear ? beneath.pixel(at) : marker.pixel(x, y))
+                << "marker pixel " << x << ", " << y;
+        }
+    }
+    EXPECT_GT(drawn, 0);
+    // Nothing of it beyond its square.
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (!QRect(place, QSize(17, 17)).contains(x, y)) {
+                ASSERT_EQ(shown.pixel(x, y), beneath.pixel(x, y)) << x << ", " << y;
+            }
 }
 
 // ------------------------------------------------------------------ zoom --
 
-TEST_F(WindowTest, ZoomBeforeAnyLoadResizesTheEmptyPicture)
+TEST_F(WindowTest, EachZoomButtonScalesItsOwnSideBeforeAnyLoad)
 {
+    struct Case {
+        const char *button;
+        int side;
+        float scale;
+        QSize picture;
+    };
+    for (const Case &c : {Case{"BitBtn2", 1, 1.2999999523162842F, {415, 311}},
+                          Case{"BitBtn3", 1, 0.7692307829856873F, {246, 184}},
+                          Case{"BitBtn4", 2, 1.2999999523162842F, {415, 311}},
+                          Case{"BitBtn5", 2, 0.7692307829856873F, {246, 184}}}) {
+        SCOPED_TRACE(c.button);
+        form = std::make_unique<TForm1>();
+        ClickButton(c.button);
+        const int other = 3 - c.side;
+        const auto picture = [](int side) { return side == 1 ? "Image1" : "Image2"; };
+        EXPECT_EQ(Bits(form->Scale(c.side)), Bits(c.scale));
+        EXPECT_EQ(W(picture(c.side))->size(), c.picture);
+        EXPECT_EQ(form->Scale(other), 1.0F);
+        EXPECT_EQ(W(picture(other))->size(), QSize(490, 321));
+    }
+
+    form = std::make_unique<TForm1>();
     ClickButton("BitBtn2");
-    EXPECT_EQ(Bits(form->Scale(1)), Bits(1.2999999523162842F));
-    EXPECT_EQ(W("Image1")->size(), QSize(415, 311));
-    EXPECT_EQ(W("Image2")->size(), QSize(490, 321));
     ClickButton("BitBtn3");
     EXPECT_EQ(Bits(form->Scale(1)), Bits(0.9999999403953552F));
     EXPECT_EQ(W("Image1")->size(), QSize(319, 239));
+}
+
+TEST_F(WindowTest, ZoomAtALimitStillResizesThePictureAndCentresThePane)
+{
+    // Ten zoom-ins reach the largest scale, where a press changes it no more.
+    for (int i = 0; i < 10; ++i)
+        ClickButton("BitBtn2");
+    ASSERT_EQ(Bits(form->Scale(1)), Bits(13.785849571228027F));
+    ASSERT_EQ(W("Image1")->size(), QSize(4411, 3308));
+    ScrollPane *left = Pane("ScrollBox1");
+    left->SetHorzPosition(1000);
+    left->SetVertPosition(800);
+    ClickButton("BitBtn2");
+    EXPECT_EQ(Bits(form->Scale(1)), Bits(13.785849571228027F));
+    EXPECT_EQ(left->HorzPosition(), 0) << "centred on the aim (1, 240) again";
+    EXPECT_EQ(left->VertPosition(), 0);
+    EXPECT_EQ(MarkerPlace(*form, "ScrollBox1", "Image3"), QPoint(-1, -1));
+
+    // Six zoom-outs reach the smallest; a load of another size on the other
+    // side still resizes the picture at the next press.
+    for (int i = 0; i < 6; ++i)
+        ClickButton("BitBtn5");
+    ASSERT_EQ(Bits(form->Scale(2)), Bits(0.20717623829841614F));
+    ASSERT_EQ(W("Image2")->size(), QSize(66, 49));
+    Load("Button1", {.width = 640, .height = 480});
+    ClickButton("BitBtn5");
+    EXPECT_EQ(Bits(form->Scale(2)), Bits(0.20717623829841614F));
+    EXPECT_EQ(W("Image2")->size(), QSize(132, 99));
+}
+
+TEST_F(WindowTest, ZoomSizesThePictureByTheFrameLoadedLastOnEitherSide)
+{
+    Load("Button1", {.width = 640, .height = 480});
+    Load("Button2", {.width = 320, .height = 240});
+    ClickButton("BitBtn2");
+    EXPECT_EQ(Bits(form->Scale(1)), Bits(1.3000019788742065F));
+    EXPECT_EQ(W("Image1")->size(), QSize(416, 312))
+        << "the shared 320 x 240 at the left's scale, not the left's own 640 x 480";
+}
+
+TEST_F(WindowTest, ZoomButtonsShowTheirGlyphsWithWhiteSeeThrough)
+{
+    Show();
+    // The blue that outlines the plus or minus, and nothing else of a glyph.
+    constexpr QRgb SignOutline = qRgb(75, 148, 218);
+    const auto outlinePixels = [](const QImage &image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixel(x, y) == SignOutline ? 1 : 0;
+        return count;
+    };
+    for (const auto &[name, file] : {std::pair{"BitBtn2", "zoom_in.xpm"},
+                                     {"BitBtn3", "zoom_out.xpm"},
+                                     {"BitBtn4", "zoom_in.xpm"},
+                                     {"BitBtn5", "zoom_out.xpm"}}) {
+        SCOPED_TRACE(name);
+        auto *button = Control<QPushButton>(*form, name);
+        const QImage glyph = QImage(QStringLiteral(":/stereoaim/") + QLatin1String(file))
+                                 .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(glyph.size(), QSize(24, 24));
+        ASSERT_FALSE(button->icon().isNull());
+        const QImage icon = button->icon()
+                                .pixmap(button->iconSize())
+                                .toImage()
+                                .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(icon.size(), glyph.size());
+        for (int y = 0; y < 24; ++y) {
+            for (int x = 0; x < 24; ++x) {
+                if (glyph.pixel(x, y) == qRgb(255, 255, 255)) {
+                    EXPECT_EQ(qAlpha(icon.pixel(x, y)), 0) << x << ", " << y;
+                } else {
+                    EXPECT_EQ(icon.pixel(x, y), glyph.pixel(x, y)) << x << ", " << y;
+                }
+            }
+        }
+        // Drawn on the face, at its own size.
+        const QImage face = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(outlinePixels(face), outlinePixels(glyph));
+        EXPECT_GT(outlinePixels(glyph), 0);
+    }
 }
 
 TEST_F(WindowTest, ZoomKeepsThePaneAroundTheAim)
@@ -664,7 +941,7 @@ TEST_F(WindowTest, MarkerShowsWholeBesideAPictureSmallerThanThePane)
     const QPoint place = MarkerPlace(*form, "ScrollBox1", "Image3");
     ASSERT_FALSE(W("Image1")->rect().contains(QRect(place, QSize(17, 17))))
         << "the marker reaches past the picture";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return marker->isVisible(); }, 2000));
+    ASSERT_TRUE(marker->isVisible());
     EXPECT_EQ(marker->visibleRegion(), QRegion(0, 0, 17, 17));
     // The white corners of its outer brackets are drawn, the one past the
     // picture's edge included.
@@ -720,6 +997,76 @@ TEST_F(WindowTest, PaneClampsItsPositionToTheContent)
     EXPECT_EQ(pane->horizontalScrollBar()->maximum(), 640 - pane->viewport()->width());
     EXPECT_EQ(pane->verticalScrollBar()->maximum(), 480 - pane->viewport()->height());
     EXPECT_EQ(pane->viewport()->size(), visible);
+}
+
+// ------------------------------------------------------------- start-up --
+
+// A window whose creation fails once the form is built, as when its sample
+// stores cannot be had.
+class FailingForm : public TForm1 {
+public:
+    explicit FailingForm(const std::function<void()> &fail) { fail(); }
+};
+
+TEST(StartUp, FailedCreationIsReportedTheLoopNeverRunsAndTheResultIsZero)
+{
+    TestApplication();
+    struct Case {
+        const char *what;
+        std::function<void()> fail;
+        QString message;
+    };
+    const Case cases[] = {
+        {"ours", [] { throw Exception(QStringLiteral("Окно не создано")); },
+         QStringLiteral("Окно не создано")},
+        {"allocation failure", [] { throw std::bad_alloc(); },
+         QStringLiteral("Недостаточно памяти")},
+        {"of no standard kind", [] { throw 42; }, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ReportCatcher reports;
+        // Ends the loop at once if it runs after all; dropped with `guard`.
+        QObject guard;
+        bool loopRan = false;
+        QTimer::singleShot(0, &guard, [&loopRan] {
+            loopRan = true;
+            QCoreApplication::quit();
+        });
+        const int result = RunMainWindow([&c] { return std::make_unique<FailingForm>(c.fail); });
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(reports.messages, QStringList{c.message});
+        EXPECT_FALSE(loopRan);
+        EXPECT_EQ(Form1, nullptr);
+    }
+}
+
+TEST(StartUp, WindowIsForm1UntilClosedAndTheResultIsZero)
+{
+    TestApplication();
+    ReportCatcher reports;
+    QObject guard;
+    const TForm1 *during = nullptr;
+    bool shown = false;
+    QTimer::singleShot(0, &guard, [&] {
+        during = Form1;
+        shown = Form1 != nullptr && Form1->isVisible();
+        if (Form1 != nullptr)
+            Form1->close();
+    });
+    // Only if closing the window left the loop running.
+    bool stuck = false;
+    QTimer::singleShot(20000, &guard, [&stuck] {
+        stuck = true;
+        QCoreApplication::quit();
+    });
+    const int result = RunMainWindow([] { return std::make_unique<TForm1>(); });
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(during, nullptr);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(stuck) << "closing the window did not end the loop";
+    EXPECT_EQ(Form1, nullptr) << "the window lives as long as the run";
+    EXPECT_TRUE(reports.messages.isEmpty());
 }
 
 } // namespace
