@@ -1,26 +1,29 @@
 #include "SampleStore.h"
 
+#include <cstdlib>
+#include <memory>
 #include <new>
-
-#include <sys/mman.h>
 
 namespace stereoaim {
 
-void SampleStore::Unmap::operator()(std::int32_t *p) const noexcept
-{
-    ::munmap(p, Bytes);
+namespace {
+constexpr std::size_t CacheLine = 64;
 }
 
-// Taken straight from the system: zeroed pages that cost memory only once
-// written, aligned to a page, so that every column, and every run of 16
-// rows in it, starts on a cache line.
+void SampleStore::Free::operator()(void *block) const noexcept
+{
+    std::free(block);
+}
+
 SampleStore::SampleStore()
 {
-    void *pages =
-        ::mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (pages == MAP_FAILED)
+    // One cache line more than the samples, to align them within.
+    std::size_t space = Bytes + CacheLine;
+    block_.reset(std::calloc(space, 1));
+    void *aligned = block_.get();
+    if (aligned == nullptr || std::align(CacheLine, Bytes, aligned, space) == nullptr)
         throw std::bad_alloc();
-    samples_.reset(static_cast<std::int32_t *>(pages));
+    samples_ = static_cast<std::int32_t *>(aligned);
 }
 
 } // namespace stereoaim

@@ -18,22 +18,21 @@ public:
     static constexpr std::int32_t Width = 2048;
     static constexpr std::int32_t Height = 1536;
     static constexpr std::int32_t Channels = 3;
-    static constexpr std::size_t Count =
-        static_cast<std::size_t>(Width) * Height * Channels;
+    static constexpr std::size_t Count = static_cast<std::size_t>(Width) * Height * Channels;
     static constexpr std::size_t Bytes = Count * sizeof(std::int32_t);
 
-    // Zero-filled; the pages are taken from the system zeroed, so the
-    // parts of the store that no frame reaches cost no memory.
+    // Zero-filled by calloc, which takes a block this large from the system
+    // as zeroed pages: the parts of the store that no frame reaches cost no
+    // memory.  Every column, and every run of 16 rows in it, starts on a
+    // cache line.
     SampleStore();
 
     SampleStore(const SampleStore &) = delete;
     SampleStore &operator=(const SampleStore &) = delete;
 
-    static constexpr std::size_t Index(std::int32_t x, std::int32_t y,
-                                       std::int32_t c) noexcept
+    static constexpr std::size_t Index(std::int32_t x, std::int32_t y, std::int32_t c) noexcept
     {
-        return (static_cast<std::size_t>(x) * Height + static_cast<std::size_t>(y)) *
-                   Channels +
+        return (static_cast<std::size_t>(x) * Height + static_cast<std::size_t>(y)) * Channels +
                static_cast<std::size_t>(c);
     }
 
@@ -42,19 +41,17 @@ public:
     {
         return samples_[Index(x, y, c)];
     }
-    std::int32_t *Column(std::int32_t x) noexcept { return samples_.get() + Index(x, 0, 0); }
-    const std::int32_t *Column(std::int32_t x) const noexcept
-    {
-        return samples_.get() + Index(x, 0, 0);
-    }
-    std::int32_t *Data() noexcept { return samples_.get(); }
-    const std::int32_t *Data() const noexcept { return samples_.get(); }
+    std::int32_t *Column(std::int32_t x) noexcept { return samples_ + Index(x, 0, 0); }
+    const std::int32_t *Column(std::int32_t x) const noexcept { return samples_ + Index(x, 0, 0); }
+    std::int32_t *Data() noexcept { return samples_; }
+    const std::int32_t *Data() const noexcept { return samples_; }
 
 private:
-    struct Unmap {
-        void operator()(std::int32_t *p) const noexcept;
+    struct Free {
+        void operator()(void *block) const noexcept;
     };
-    std::unique_ptr<std::int32_t[], Unmap> samples_;
+    std::unique_ptr<void, Free> block_;
+    std::int32_t *samples_ = nullptr; // inside block_, on a cache line
 };
 
 } // namespace stereoaim
