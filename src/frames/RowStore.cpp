@@ -49,15 +49,17 @@ void WriteRun(std::int32_t *to, const std::int32_t *from, std::size_t count)
     std::memcpy(to, from, count * sizeof(std::int32_t));
 }
 
-template <bool Streamed> void WritePixel(std::uint32_t *to, std::uint32_t pixel)
+// A row of a tile's pixels, 16 of them, one whole cache line of the
+// picture when `to` starts on one.
+void WritePixelLine(std::uint32_t *to, const std::uint32_t *from)
 {
 #if defined(__SSE2__)
-    if constexpr (Streamed) {
-        _mm_stream_si32(reinterpret_cast<int *>(to), static_cast<int>(pixel));
-        return;
-    }
+    for (std::size_t i = 0; i < TileColumns; i += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i *>(to + i),
+                         _mm_load_si128(reinterpret_cast<const __m128i *>(from + i)));
+#else
+    std::memcpy(to, from, TileColumns * sizeof(std::uint32_t));
 #endif
-    *to = pixel;
 }
 
 // Waits until the writes that went straight to memory are done, so that
@@ -95,6 +97,10 @@ void StoreTile(const std::array<const std::uint8_t *, TileRows> &starts, std::in
         // prefetch is harmless.
         __builtin_prefetch(
             reinterpret_cast<const void *>(reinterpret_cast<std::uintptr_t>(pixel) + ReadAhead));
+        // A streamed tile is always 16 columns wide: the picture's width is
+        // a multiple of 16.
+        alignas(16) std::array<std::uint32_t, TileColumns> streamed;
+        std::uint32_t *out = Kind == Picture::Streamed ? streamed.data() : line;
         for (std::int32_t k = 0; k < columns; ++k, pixel += 3) {
             const std::uint32_t blue = pixel[0], green = pixel[1], red = pixel[2];
             std::int32_t *sample = tile[static_cast<std::size_t>(k)].data() + row;
@@ -102,8 +108,10 @@ void StoreTile(const std::array<const std::uint8_t *, TileRows> &starts, std::in
             sample[1] = static_cast<std::int32_t>(green);
             sample[2] = static_cast<std::int32_t>(red);
             if constexpr (Kind != Picture::None)
-                WritePixel<Kind == Picture::Streamed>(line + k, PicturePixel(red, green, blue));
+                out[k] = PicturePixel(red, green, blue);
         }
+        if constexpr (Kind == Picture::Streamed)
+            WritePixelLine(line, streamed.data());
     }
     std::int32_t *first = store.Column(x0) + static_cast<std::size_t>(r0) * SampleStore::Channels;
     for (std::int32_t k = 0; k < columns; ++k)
