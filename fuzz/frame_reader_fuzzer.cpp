@@ -20,8 +20,8 @@ using namespace stereoaim;
 // keeps the store safe.
 class EchoDecoder final : public PictureDecoder {
 public:
-    DecodeStatus Decode(std::span<const std::uint8_t> file, std::int32_t, std::int32_t,
-                        DecodedPicture &picture) override
+    DecodeStatus Decode(PictureFormat, std::span<const std::uint8_t> file, std::int32_t,
+                        std::int32_t, DecodedPicture &picture) override
     {
         if (file.size() < 4)
             return DecodeStatus::Unreadable;

@@ -809,11 +809,13 @@ public:
     DecodeStatus status = DecodeStatus::Decoded;
     DecodedPicture answer;
     int calls = 0;
+    PictureFormat format = PictureFormat::Unknown; // as the last call was told
 
-    DecodeStatus Decode(std::span<const std::uint8_t>, std::int32_t, std::int32_t,
-                        DecodedPicture &picture) override
+    DecodeStatus Decode(PictureFormat told, std::span<const std::uint8_t>, std::int32_t,
+                        std::int32_t, DecodedPicture &picture) override
     {
         ++calls;
+        format = told;
         picture = answer;
         return status;
     }
@@ -846,6 +848,7 @@ TEST(Decoded, RowsComeTopDownAndAreStoredBottomUp)
     const FrameResult result = ReadWith(PngChunks(), decoder);
     ASSERT_TRUE(result.Loaded()) << FaultText(result);
     EXPECT_EQ(decoder.calls, 1);
+    EXPECT_EQ(decoder.format, PictureFormat::Png);
     EXPECT_EQ(result.width, 2);
     EXPECT_EQ(result.height, 2);
     const std::int32_t want[2][2][3] = {{{7, 8, 9}, {1, 2, 3}}, {{10, 11, 12}, {4, 5, 6}}};
@@ -907,6 +910,7 @@ TEST(Decoded, OnlyFilesTheRuleDoesNotDescribeGoToTheDecoder)
     EXPECT_TRUE(ReadWith(MakeBmp(BmpLayout{.width = 2, .height = 2, .topDown = true}), decoder).Loaded());
     EXPECT_TRUE(ReadWith(BitmapWith(32, 0), decoder).Loaded());
     EXPECT_EQ(decoder.calls, 2);
+    EXPECT_EQ(decoder.format, PictureFormat::Bmp);
 }
 
 // What decoders are known to let through is refused before they see it.

@@ -58,7 +58,7 @@ FrameResult ReadDecoded(ByteSource &source, const FileHead &head, PictureFormat 
     }
 
     DecodedPicture decoded;
-    switch (decoder.Decode(file, maxWidth, maxHeight, decoded)) {
+    switch (decoder.Decode(format, file, maxWidth, maxHeight, decoded)) {
     case DecodeStatus::Decoded:
         break;
     case DecodeStatus::TooWide:

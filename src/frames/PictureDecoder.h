@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "frames/FrameResult.h"
+
 namespace stereoaim {
 
 // A decoded picture as 8-bit samples: rows from the top row down, each row
@@ -30,14 +32,16 @@ class PictureDecoder {
 public:
     virtual ~PictureDecoder() = default;
 
-    // Decodes the whole file held in `file`.  The size is to be judged from
+    // Decodes the whole file held in `file`, whose first bytes announce
+    // `format` (the reader has told it already).  The size is to be judged from
     // the header, before the pixels are decoded.  On Decoded, `picture` holds
     // width * height * 3 samples that the decoder derived from the file
     // alone.  A decoder that cannot vouch for every pixel must not answer
     // Decoded: Damaged when it found the data damaged (its own warnings
     // included), Unreadable for any other failure.
-    virtual DecodeStatus Decode(std::span<const std::uint8_t> file, std::int32_t maxWidth,
-                                std::int32_t maxHeight, DecodedPicture &picture) = 0;
+    virtual DecodeStatus Decode(PictureFormat format, std::span<const std::uint8_t> file,
+                                std::int32_t maxWidth, std::int32_t maxHeight,
+                                DecodedPicture &picture) = 0;
 };
 
 } // namespace stereoaim

@@ -12,8 +12,6 @@
 #include <new>
 #include <vector>
 
-#include "frames/FormatDetection.h"
-
 namespace stereoaim {
 
 namespace {
@@ -153,10 +151,11 @@ DecodeStatus DecodeWithQt(std::span<const std::uint8_t> file, std::int32_t maxWi
 
 } // namespace
 
-DecodeStatus QtPictureDecoder::Decode(std::span<const std::uint8_t> file, std::int32_t maxWidth,
-                                      std::int32_t maxHeight, DecodedPicture &picture)
+DecodeStatus QtPictureDecoder::Decode(PictureFormat format, std::span<const std::uint8_t> file,
+                                      std::int32_t maxWidth, std::int32_t maxHeight,
+                                      DecodedPicture &picture)
 {
-    if (DetectFormat(file.data(), file.size()) == PictureFormat::Jpeg)
+    if (format == PictureFormat::Jpeg)
         return DecodeJpeg(file, maxWidth, maxHeight, picture);
     return DecodeWithQt(file, maxWidth, maxHeight, picture);
 }

@@ -10,8 +10,9 @@ namespace stereoaim {
 
 class QtPictureDecoder final : public PictureDecoder {
 public:
-    DecodeStatus Decode(std::span<const std::uint8_t> file, std::int32_t maxWidth,
-                        std::int32_t maxHeight, DecodedPicture &picture) override;
+    DecodeStatus Decode(PictureFormat format, std::span<const std::uint8_t> file,
+                        std::int32_t maxWidth, std::int32_t maxHeight,
+                        DecodedPicture &picture) override;
 };
 
 } // namespace stereoaim
