@@ -490,7 +490,7 @@ TEST_F(WindowTest, CutOffFileLoadsWithMissingSamplesShownInOneColour)
     EXPECT_EQ(store.At(1, 2, 0), -1);
     EXPECT_EQ(store.At(3, 3, 2), -1);
     const QImage image = Control<FramePicture>(*form, "Image1")->Image();
-    EXPECT_EQ(image.pixel(1, 1), MissingSampleColour);
+    EXPECT_EQ(image.pixel(1, 1), qRgb(255, 0, 255)); // magenta where a sample is missing
     EXPECT_EQ(image.pixel(0, 1), qRgb(PatternPixel(0, 2).red, PatternPixel(0, 2).green,
                                        PatternPixel(0, 2).blue));
 }

@@ -77,7 +77,7 @@ FramePicture::FramePicture(QWidget *parent) : QWidget(parent)
 void FramePicture::SetImage(const QImage &image)
 {
     image_ = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_RGB32);
-    bandsMapped_ = false;
+    mappedSize_ = {};
     update();
 }
 
@@ -87,7 +87,7 @@ void FramePicture::SetMapping(float scale, std::int32_t frameHeight)
         return;
     scale_ = scale;
     frameHeight_ = frameHeight;
-    bandsMapped_ = false;
+    mappedSize_ = {};
     update();
 }
 
@@ -116,7 +116,6 @@ void FramePicture::MapBands()
 {
     MapStarts(columnStarts_, image_.width(), width(), [this](int x) { return ImageColumnAt(x); });
     MapStarts(rowStarts_, image_.height(), height(), [this](int y) { return ImageRowAt(y); });
-    bandsMapped_ = true;
     mappedSize_ = size();
 }
 
@@ -127,7 +126,7 @@ void FramePicture::paintEvent(QPaintEvent *event)
     const QRect exposed = event->rect() & rect();
     if (exposed.isEmpty())
         return;
-    if (!bandsMapped_ || mappedSize_ != size())
+    if (mappedSize_ != size())
         MapBands();
 
     const auto width = static_cast<std::size_t>(exposed.width());

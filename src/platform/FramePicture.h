@@ -61,7 +61,8 @@ private:
     // paint does no real arithmetic; one entry per image column or row.
     std::vector<int> columnStarts_;
     std::vector<int> rowStarts_;
-    bool bandsMapped_ = false;
+    // The size the starts were worked out for; invalid, so equal to no
+    // size, until they are and after a change of scale, height or image.
     QSize mappedSize_;
     // Reused from paint to paint; sized by the exposed area only.
     std::vector<int> columns_;

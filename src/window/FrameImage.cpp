@@ -4,7 +4,7 @@
 
 namespace stereoaim {
 
-static_assert(sizeof(QRgb) == sizeof(std::uint32_t) && MissingSampleColour == qRgb(255, 0, 255),
+static_assert(sizeof(QRgb) == sizeof(std::uint32_t) && PicturePixel(1, 2, 3) == qRgb(1, 2, 3),
               "a frame's picture pixel is a QRgb");
 
 QImage FrameImage(FramePixels &&picture)
