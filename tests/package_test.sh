@@ -186,15 +186,21 @@ check_documents() {
   fi
 }
 
-# check_tree <what> <root>: the files under <root>/usr.
-check_tree() {
-  local what=$1 usr=$2/usr
+# check_file_list <what> <usr>: exactly the expected files, the program
+# executable.
+check_file_list() {
+  local what=$1 usr=$2
   local files
   files=$(cd "$usr" && find . -type f -printf '%P\n' | LC_ALL=C sort)
   [ "$files" = "$expected_files" ] ||
     fail "$what holds other files than expected:"$'\n'"$(diff <(echo "$expected_files") <(echo "$files"))"
-
   [ -x "$usr/bin/stereoaim" ] || fail "$what: the program is not executable"
+}
+
+# check_tree <what> <root>: the files under <root>/usr.
+check_tree() {
+  local what=$1 usr=$2/usr
+  check_file_list "$what" "$usr"
   check_desktop_files "$what" "$usr"
   check_icons "$what" "$usr"
   check_manual_pages "$what" "$usr"
@@ -237,8 +243,14 @@ dpkg -x "$deb" "$scratch/root"
 check_tree "the package" "$scratch/root"
 [ "$(cd "$scratch/root" && ls -A)" = "usr" ] || fail "the package installs outside /usr"
 
+# cmake --install follows the same install rules as the package: the same
+# files, byte for byte, but for the program, which only the package strips.
 cmake --install "$build" --prefix "$scratch/install/usr" >/dev/null
-check_tree "cmake --install" "$scratch/install"
+check_file_list "cmake --install" "$scratch/install/usr"
+while read -r file; do
+  [ "$file" = bin/stereoaim ] || cmp -s "$scratch/root/usr/$file" "$scratch/install/usr/$file" ||
+    fail "cmake --install: $file differs from the package's"
+done <<<"$expected_files"
 
 if [ "$failures" -ne 0 ]; then
   exit 1
