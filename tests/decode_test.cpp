@@ -572,11 +572,7 @@ std::vector<std::uint8_t> FlatGreyJpeg()
     EnsureApplication();
     QImage grey(16, 16, QImage::Format_RGB888);
     grey.fill(qRgb(200, 200, 200));
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    grey.save(&buffer, "JPEG", 100);
-    return {data.begin(), data.end()};
+    return Encode(grey, "JPEG", 100);
 }
 
 struct KnownCase {
@@ -690,21 +686,11 @@ enum class JpegDamage { None, BadHuffmanCode, EndsEarly, ExtraneousBytes };
 std::vector<std::uint8_t> PatternJpeg(JpegDamage damage)
 {
     EnsureApplication();
-    std::vector<std::uint8_t> jpeg;
-    {
-        const QImage image = [] {
-            QImage pattern(23, 11, QImage::Format_RGB888);
-            for (int y = 0; y < 11; ++y)
-                for (int x = 0; x < 23; ++x)
-                    pattern.setPixel(x, y, qRgb(x * 7 + y * 3 + 1, x * 5 + y * 11 + 2, x + y * 13));
-            return pattern;
-        }();
-        QByteArray data;
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "JPEG", 90);
-        jpeg.assign(data.begin(), data.end());
-    }
+    QImage pattern(23, 11, QImage::Format_RGB888);
+    for (int y = 0; y < 11; ++y)
+        for (int x = 0; x < 23; ++x)
+            pattern.setPixel(x, y, qRgb(x * 7 + y * 3 + 1, x * 5 + y * 11 + 2, x + y * 13));
+    std::vector<std::uint8_t> jpeg = Encode(pattern, "JPEG", 90);
     const auto [begin, end] = ScanData(jpeg);
     const std::size_t middle = begin + (end - begin) / 2;
     switch (damage) {

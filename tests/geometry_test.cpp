@@ -257,6 +257,21 @@ TEST(ShownPixel, EveryColumnAndRowOfALoadedFrameShowsInOrder)
         ASSERT_EQ(ShownRowAt(y, Load640, 480), 480 - y);
 }
 
+// Every scale reachable by any sequence of presses from start.
+std::set<float> Reachable(float start)
+{
+    std::set<float> seen{start};
+    std::vector<float> frontier{start};
+    while (!frontier.empty()) {
+        const float s = frontier.back();
+        frontier.pop_back();
+        for (const float next : {ZoomInScale(s), ZoomOutScale(s)})
+            if (seen.insert(next).second)
+                frontier.push_back(next);
+    }
+    return seen;
+}
+
 TEST(ShownPixel, TheMarkerCentreShowsTheAimedPixel)
 {
     // Unscrolled, the marker's centre pixel is picture pixel (MarkerLeft + 8,
@@ -264,15 +279,8 @@ TEST(ShownPixel, TheMarkerCentreShowsTheAimedPixel)
     // the picture (where truncation toward zero moves it right or down), the
     // picture must show the aim there, at every scale of 1 or more that a
     // 640 x 480 frame reaches.
-    std::set<float> scales{Load640};
-    for (int grown = 1; grown > 0;) {
-        grown = 0;
-        for (const float s : std::set<float>(scales))
-            grown += int(scales.insert(ZoomInScale(s)).second) +
-                     int(scales.insert(ZoomOutScale(s)).second);
-    }
     int checked = 0;
-    for (const float s : scales) {
+    for (const float s : Reachable(Load640)) {
         if (s < 1.0F)
             continue;
         SCOPED_TRACE(s);
@@ -478,21 +486,6 @@ TEST(Zoom, StopsAtTheLimits)
         EXPECT_EQ(ZoomInScale(c.s), c.in);
         EXPECT_EQ(ZoomOutScale(c.s), c.out);
     }
-}
-
-// Every scale reachable by any sequence of presses from start.
-std::set<float> Reachable(float start)
-{
-    std::set<float> seen{start};
-    std::vector<float> frontier{start};
-    while (!frontier.empty()) {
-        const float s = frontier.back();
-        frontier.pop_back();
-        for (const float next : {ZoomInScale(s), ZoomOutScale(s)})
-            if (seen.insert(next).second)
-                frontier.push_back(next);
-    }
-    return seen;
 }
 
 TEST(Zoom, ReachesEightyThreeScalesFromTheStartScale)
