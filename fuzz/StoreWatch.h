@@ -152,4 +152,11 @@ private:
     std::unique_ptr<SampleStore> store_;
 };
 
+// The one watch of a fuzz program, made at its first input.
+inline StoreWatch &Watch()
+{
+    static StoreWatch watch;
+    return watch;
+}
+
 } // namespace stereoaim::fuzzing

@@ -40,12 +40,6 @@ public:
     }
 };
 
-fuzzing::StoreWatch &Watch()
-{
-    static fuzzing::StoreWatch watch;
-    return watch;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -56,9 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         EchoDecoder decoder;
         MemoryByteSource source(bytes);
         FramePixels picture;
-        const FrameResult result = ReadFrame(source, Watch().Store(), limits.width, limits.height,
-                                             withDecoder ? &decoder : nullptr, &picture);
-        Watch().Check(result, picture, limits);
+        const FrameResult result =
+            ReadFrame(source, fuzzing::Watch().Store(), limits.width, limits.height,
+                      withDecoder ? &decoder : nullptr, &picture);
+        fuzzing::Watch().Check(result, picture, limits);
     }
     return 0;
 }

@@ -14,17 +14,7 @@
 #include "frames/FrameReader.h"
 #include "platform/QtPictureDecoder.h"
 
-namespace {
-
 using namespace stereoaim;
-
-fuzzing::StoreWatch &Watch()
-{
-    static fuzzing::StoreWatch watch;
-    return watch;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
@@ -43,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     QtPictureDecoder decoder;
     MemoryByteSource source(bytes);
     FramePixels picture;
-    const FrameResult result =
-        ReadFrame(source, Watch().Store(), limits.width, limits.height, &decoder, &picture);
-    Watch().Check(result, picture, limits);
+    const FrameResult result = ReadFrame(source, fuzzing::Watch().Store(), limits.width,
+                                         limits.height, &decoder, &picture);
+    fuzzing::Watch().Check(result, picture, limits);
     return 0;
 }
