@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -58,8 +59,5 @@ private:
 // fastest one is the closest to the code's own cost.
 inline double FastestRepetition(const std::vector<double> &times)
 {
-    double fastest = times.empty() ? 0.0 : times.front();
-    for (const double time : times)
-        fastest = time < fastest ? time : fastest;
-    return fastest;
+    return times.empty() ? 0.0 : *std::min_element(times.begin(), times.end());
 }

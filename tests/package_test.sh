@@ -84,11 +84,13 @@ check_desktop_files() {
     # The tree as a whole: the launchable entry is where the metadata says.
     report=$(appstreamcli validate-tree --no-net "$(dirname "$usr")" 2>&1) && ! reports_problems "$report" ||
       fail "$what: appstreamcli validate-tree: $report"
-    # What software centres need from it, which the validator does not ask.
+    # What software centres need from it, which the validator does not ask;
+    # it lists a release of this version.
     for part in "<id>$id</id>" '<project_license>MIT</project_license>' \
                 "<launchable type=\"desktop-id\">$id.desktop</launchable>" \
                 '<summary xml:lang="ru">' '<p xml:lang="ru">' \
                 '<content_rating type="oars-' '<screenshot type="default">' \
+                "<release version=\"$version\"" \
                 '<image type="source"[^>]*>https://[^<]*/docs/screenshot.png</image>'; do
       grep -q "$part" "$metainfo" || fail "$what: the metainfo lacks $part"
     done
