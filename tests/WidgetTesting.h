@@ -15,9 +15,9 @@
 #include <QTimer>
 
 #include <memory>
-#include <ostream>
 #include <string>
 
+#include "QtPrinting.h"
 #include "TestApplication.h"
 #include "Unit1.h"
 #include "platform/Exception.h"
@@ -116,19 +116,3 @@ inline QPoint MarkerPlace(const QWidget &form, const char *pane, const char *mar
 }
 
 } // namespace stereoaim::testing
-
-// Readable values in test failure messages.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
-inline void PrintTo(const QPoint &point, std::ostream *out)
-{
-    *out << "(" << point.x() << ", " << point.y() << ")";
-}
-
-inline void PrintTo(const QSize &size, std::ostream *out)
-{
-    *out << size.width() << " x " << size.height();
-}
