@@ -11,16 +11,18 @@
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 
 #include <memory>
-#include <ostream>
 #include <string>
 
+#include "QtPrinting.h"
 #include "TestApplication.h"
 #include "Unit1.h"
 #include "platform/Exception.h"
 #include "platform/ScrollPane.h"
+#include "support/BmpBuilder.h"
 
 namespace stereoaim::testing {
 
@@ -68,25 +70,49 @@ inline void LoadThroughDialog(QWidget &form, const char *button, const std::stri
     Control<QPushButton>(form, button)->click();
 }
 
+// Writes the frame that `layout` describes to a temporary file and loads it
+// with `button`, as a user would.
+inline void LoadFrame(QWidget &form, const char *button, const BmpLayout &layout)
+{
+    TempFile file(MakeBmp(layout));
+    LoadThroughDialog(form, button, file.Path());
+}
+
+// Shows the window, so that it gets real mouse events, and stops the
+// blinking, so that which control a click reaches never depends on when a
+// tick comes. The markers stay as the last tick left them.
+inline void ShowStill(QWidget &form)
+{
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    Control<QTimer>(form, "Timer1")->stop();
+}
+
+// A point of a control in the coordinates of the window, for events that go
+// through the window's hit test as a real pointer's do.
+inline QPoint InWindow(const QWidget &form, const char *control, QPoint at)
+{
+    return Control<QWidget>(form, control)->mapTo(&form, at);
+}
+
+// Points at a point of a control. Qt drops a move to where the pointer
+// already is, so the pointer first steps onto a bare part of the page.
+inline void MoveOver(QWidget &form, const char *control, QPoint at)
+{
+    QTest::mouseMove(form.windowHandle(), QPoint(1000, 520));
+    QTest::mouseMove(form.windowHandle(), InWindow(form, control, at));
+}
+
+// A user's click: the pointer goes there, then the button.
+inline void ClickOver(QWidget &form, const char *control, QPoint at)
+{
+    MoveOver(form, control, at);
+    QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, InWindow(form, control, at));
+}
+
 inline QPoint MarkerPlace(const QWidget &form, const char *pane, const char *marker)
 {
     return Control<ScrollPane>(form, pane)->ChildPlace(Control<QWidget>(form, marker));
 }
 
 } // namespace stereoaim::testing
-
-// Readable values in test failure messages.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
-inline void PrintTo(const QPoint &point, std::ostream *out)
-{
-    *out << "(" << point.x() << ", " << point.y() << ")";
-}
-
-inline void PrintTo(const QSize &size, std::ostream *out)
-{
-    *out << size.width() << " x " << size.height();
-}

@@ -25,6 +25,15 @@ namespace {
 constexpr std::int32_t Int32Max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t Int32Min = std::numeric_limits<std::int32_t>::min();
 
+// A float by its value and bits, so that a failure names it exactly.
+std::string Name(float s)
+{
+    std::ostringstream text;
+    text.precision(9);
+    text << s << " [0x" << std::hex << std::bit_cast<std::uint32_t>(s) << "]";
+    return text.str();
+}
+
 class ExtendedMatchesHardware : public ::testing::Test {
 protected:
     void SetUp() override
@@ -48,6 +57,28 @@ protected:
                           << ", hardware " << hardware;
     }
 
+    // The nine formulas of a position, a scale and up to two more integers,
+    // each on the same inputs; `extent` is the length ScaledExtent scales.
+    void CompareAll(std::int32_t a, float s, std::int32_t b, std::int32_t c, std::int32_t extent)
+    {
+        const auto inputs = [&] {
+            std::ostringstream text;
+            text << a << ", " << Name(s) << ", " << b << ", " << c << "; extent " << extent;
+            return text.str();
+        };
+        Compare("PixelXAt", PixelXAt(a, s), hardware::PixelXAt(a, s), inputs);
+        Compare("PixelYAt", PixelYAt(a, s, b), hardware::PixelYAt(a, s, b), inputs);
+        Compare("ShownColumnAt", ShownColumnAt(a, s), hardware::ShownColumnAt(a, s), inputs);
+        Compare("ShownRowAt", ShownRowAt(a, s, b), hardware::ShownRowAt(a, s, b), inputs);
+        Compare("HorzScrollTarget", HorzScrollTarget(a, s, b, c),
+                hardware::HorzScrollTarget(a, s, b, c), inputs);
+        Compare("VertScrollTarget", VertScrollTarget(a, s, b, c),
+                hardware::VertScrollTarget(a, s, b, c), inputs);
+        Compare("MarkerLeft", MarkerLeft(a, s, b), hardware::MarkerLeft(a, s, b), inputs);
+        Compare("MarkerTop", MarkerTop(a, s, b, c), hardware::MarkerTop(a, s, b, c), inputs);
+        Compare("ScaledExtent", ScaledExtent(extent, s), hardware::ScaledExtent(extent, s), inputs);
+    }
+
     void TearDown() override
     {
         if (IsSkipped())
@@ -69,15 +100,6 @@ private:
     long compared_ = 0;
     long differences_ = 0;
 };
-
-// A float by its value and bits, so that a failure names it exactly.
-std::string Name(float s)
-{
-    std::ostringstream text;
-    text.precision(9);
-    text << s << " [0x" << std::hex << std::bit_cast<std::uint32_t>(s) << "]";
-    return text.str();
-}
 
 // Every scale a pane can reach: the start scale and each frame width's load
 // scale, then any sequence of zoom presses from those.
@@ -158,22 +180,7 @@ TEST_F(ExtendedMatchesHardware, CursorCentringAndDrawingOnEveryReachableScale)
         for (int draw = 0; draw < 4; ++draw) {
             const std::int32_t a = numbers.Next(), b = numbers.Next(), c = numbers.Next(),
                                d = numbers.Next();
-            const auto inputs = [&] {
-                std::ostringstream text;
-                text << a << ", " << Name(s) << ", " << b << ", " << c;
-                return text.str();
-            };
-            Compare("PixelXAt", PixelXAt(a, s), hardware::PixelXAt(a, s), inputs);
-            Compare("PixelYAt", PixelYAt(a, s, b), hardware::PixelYAt(a, s, b), inputs);
-            Compare("ShownColumnAt", ShownColumnAt(a, s), hardware::ShownColumnAt(a, s), inputs);
-            Compare("ShownRowAt", ShownRowAt(a, s, b), hardware::ShownRowAt(a, s, b), inputs);
-            Compare("HorzScrollTarget", HorzScrollTarget(a, s, b, c),
-                    hardware::HorzScrollTarget(a, s, b, c), inputs);
-            Compare("VertScrollTarget", VertScrollTarget(a, s, b, c),
-                    hardware::VertScrollTarget(a, s, b, c), inputs);
-            Compare("MarkerLeft", MarkerLeft(a, s, b), hardware::MarkerLeft(a, s, b), inputs);
-            Compare("MarkerTop", MarkerTop(a, s, b, c), hardware::MarkerTop(a, s, b, c), inputs);
-            Compare("ScaledExtent", ScaledExtent(d, s), hardware::ScaledExtent(d, s), inputs);
+            CompareAll(a, s, b, c, d);
         }
     }
 }
@@ -189,27 +196,8 @@ TEST_F(ExtendedMatchesHardware, EveryCombinationOfExtremes)
         for (const std::int32_t a : ints)
             for (const std::int32_t b : ints)
                 for (const std::int32_t c : ints) {
-                    const auto inputs = [&] {
-                        std::ostringstream text;
-                        text << a << ", " << Name(s) << ", " << b << ", " << c;
-                        return text.str();
-                    };
-                    Compare("PixelYAt", PixelYAt(a, s, b), hardware::PixelYAt(a, s, b), inputs);
-                    Compare("ShownRowAt", ShownRowAt(a, s, b), hardware::ShownRowAt(a, s, b),
-                            inputs);
-                    Compare("HorzScrollTarget", HorzScrollTarget(a, s, b, c),
-                            hardware::HorzScrollTarget(a, s, b, c), inputs);
-                    Compare("VertScrollTarget", VertScrollTarget(a, s, b, c),
-                            hardware::VertScrollTarget(a, s, b, c), inputs);
-                    Compare("MarkerLeft", MarkerLeft(a, s, b), hardware::MarkerLeft(a, s, b),
-                            inputs);
-                    Compare("MarkerTop", MarkerTop(a, s, b, c), hardware::MarkerTop(a, s, b, c),
-                            inputs);
-                    Compare("PixelXAt", PixelXAt(a, s), hardware::PixelXAt(a, s), inputs);
-                    Compare("ShownColumnAt", ShownColumnAt(a, s), hardware::ShownColumnAt(a, s),
-                            inputs);
-                    Compare("ScaledExtent", ScaledExtent(a, s), hardware::ScaledExtent(a, s),
-                            inputs);
+                    // The extent too runs over every extreme.
+                    CompareAll(a, s, b, c, a);
                 }
 }
 

@@ -30,12 +30,6 @@ protected:
         ASSERT_EQ(form->devicePixelRatio(), 2.0) << "QT_SCALE_FACTOR was set too late";
     }
 
-    void Load(const char *button, const BmpLayout &layout)
-    {
-        TempFile file(MakeBmp(layout));
-        LoadThroughDialog(*form, button, file.Path());
-    }
-
     QWidget *W(const char *name) const { return Control<QWidget>(*form, name); }
 
     std::unique_ptr<TForm1> form;
@@ -43,7 +37,7 @@ protected:
 
 TEST_F(HighDensityTest, LayoutKeepsItsLogicalGeometry)
 {
-    Load("Button1", {.width = 16, .height = 12});
+    LoadFrame(*form, "Button1", {.width = 16, .height = 12});
     EXPECT_EQ(form->size(), QSize(1016, 538));
     EXPECT_EQ(form->windowHandle()->size(), QSize(1016, 538));
     const std::pair<const char *, QRect> places[] = {
@@ -60,7 +54,7 @@ TEST_F(HighDensityTest, LayoutKeepsItsLogicalGeometry)
 TEST_F(HighDensityTest, FramePixelsAreWholeBlocksOfDevicePixelsInTheirOwnColour)
 {
     constexpr std::int32_t Width = 16, Height = 12;
-    Load("Button1", {.width = Width, .height = Height});
+    LoadFrame(*form, "Button1", {.width = Width, .height = Height});
     auto *picture = Control<FramePicture>(*form, "Image1");
     ASSERT_EQ(picture->size(), QSize(640, 480));
 

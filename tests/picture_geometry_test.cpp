@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QTest>
-
 #include <algorithm>
 #include <cstdint>
 
@@ -49,19 +47,11 @@ protected:
     {
         TestApplication();
         form = std::make_unique<TForm1>();
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_NO_FATAL_FAILURE(ShowStill(*form));
         // The markers stay hidden, so that clicks reach the pictures and
         // renders show only the frame; they are placed all the same.
-        form->findChild<QTimer *>(QStringLiteral("Timer1"))->stop();
         for (const char *marker : {"Image3", "Image4"})
             W(marker)->hide();
-    }
-
-    void Load(const char *button, const BmpLayout &layout)
-    {
-        TempFile file(MakeBmp(layout));
-        LoadThroughDialog(*form, button, file.Path());
     }
 
     QWidget *W(const char *name) const { return Control<QWidget>(*form, name); }
@@ -89,11 +79,7 @@ protected:
         scrolled->SetVertPosition(at.y() - 150);
         const QPoint inViewport = W(picture)->mapTo(scrolled->viewport(), at);
         ASSERT_TRUE(scrolled->viewport()->rect().contains(inViewport)) << "not in view";
-        const QPoint inWindow = W(picture)->mapTo(form.get(), at);
-        // Qt drops a move to where the pointer already is.
-        QTest::mouseMove(form->windowHandle(), QPoint(1000, 520));
-        QTest::mouseMove(form->windowHandle(), inWindow);
-        QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, inWindow);
+        ClickOver(*form, picture, at);
     }
 
     // The picture pixel under the marker's centre pixel (8, 8 from its
@@ -110,7 +96,7 @@ protected:
 
 TEST_F(PictureGeometryTest, LoadScaleShowsEveryColumnAndRowOnceInOrder)
 {
-    Load("Button1", CoordinateFrame(640, 480));
+    LoadFrame(*form, "Button1", CoordinateFrame(640, 480));
     FramePicture *picture = Picture("Image1");
     ASSERT_EQ(picture->size(), QSize(640, 480));
     const QImage shown = Rendered(picture, picture->rect());
@@ -127,7 +113,7 @@ TEST_F(PictureGeometryTest, LoadScaleShowsEveryColumnAndRowOnceInOrder)
 // grabbed on its own, show the frame pixel under each of their points.
 TEST_F(PictureGeometryTest, EachExposedPartShowsTheFramePixelsUnderIt)
 {
-    Load("Button1", CoordinateFrame(640, 480));
+    LoadFrame(*form, "Button1", CoordinateFrame(640, 480));
     for (int i = 0; i < 2; ++i)
         Control<QPushButton>(*form, "BitBtn2")->click();
     ASSERT_NO_FATAL_FAILURE(AimAt("ScrollBox1", "Image1", {700, 500}));
@@ -185,7 +171,7 @@ TEST_F(PictureGeometryTest, MarkerCentreShowsTheAimedPixel)
                      << c.zoomsBefore << " zoom-ins, aim at " << c.at.x() << ", " << c.at.y()
                      << ", " << c.zoomsAfter << " zoom-ins");
         OpenWindow();
-        Load("Button1", CoordinateFrame(640, 480));
+        LoadFrame(*form, "Button1", CoordinateFrame(640, 480));
         for (int i = 0; i < c.zoomsBefore; ++i)
             Control<QPushButton>(*form, "BitBtn2")->click();
         const float s = form->Scale(1);
@@ -200,8 +186,8 @@ TEST_F(PictureGeometryTest, MarkerCentreShowsTheAimedPixel)
 
 TEST_F(PictureGeometryTest, ALoadOfAnotherHeightRecountsTheOtherPicturesRows)
 {
-    Load("Button1", CoordinateFrame(640, 480));
-    Load("Button2", CoordinateFrame(320, 240));
+    LoadFrame(*form, "Button1", CoordinateFrame(640, 480));
+    LoadFrame(*form, "Button2", CoordinateFrame(320, 240));
     // Rows now count from 240 on both sides: the left picture's top row
     // shows the left frame's row 240, as the readout and the table count it,
     // and below its row 1 the left frame's bottom row repeats.
@@ -213,7 +199,7 @@ TEST_F(PictureGeometryTest, ALoadOfAnotherHeightRecountsTheOtherPicturesRows)
 
     // A taller frame on the right: the left picture's top rows lie above
     // its frame and repeat its top row.
-    Load("Button2", CoordinateFrame(320, 600));
+    LoadFrame(*form, "Button2", CoordinateFrame(320, 600));
     EXPECT_EQ(ShownAt(left, {10, 0}), QPoint(11, 480));
     EXPECT_EQ(ShownAt(left, {10, 119}), QPoint(11, 480));
     EXPECT_EQ(ShownAt(left, {10, 120}), QPoint(11, 480));

@@ -22,17 +22,13 @@
 #include <ostream>
 #include <string_view>
 
+#include "QtPrinting.h"
+
 // Q_INIT_RESOURCE declares the initialiser in the enclosing namespace, so it
 // is called from the global one.
 static void registerResources()
 {
     Q_INIT_RESOURCE(stereoaim);
-}
-
-// Readable sizes in failure messages; found by argument-dependent lookup.
-static void PrintTo(const QSize &size, std::ostream *os)
-{
-    *os << size.width() << " x " << size.height();
 }
 
 namespace {

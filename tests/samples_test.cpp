@@ -40,11 +40,9 @@ protected:
         ASSERT_TRUE(read.has_value());
         notes = *read;
         form = std::make_unique<TForm1>();
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_NO_FATAL_FAILURE(ShowStill(*form));
         // A shown marker takes the clicks over its square; keep both hidden
         // so that every click reaches the picture beneath.
-        form->findChild<QTimer *>(QStringLiteral("Timer1"))->stop();
         Control<QWidget>(*form, "Image3")->hide();
         Control<QWidget>(*form, "Image4")->hide();
         ReportCatcher reports;

@@ -44,51 +44,22 @@ protected:
         form = std::make_unique<TForm1>();
     }
 
-    // Shown forms get real mouse events; tests that only read state skip it.
-    // The blinking stops with both markers shown, so that which control a
-    // click reaches never depends on when a tick comes; a test that needs a
-    // marker hidden hides it.
+    // Tests that only read state leave the window hidden. The blinking stops
+    // with both markers shown; a test that needs a marker hidden hides it.
     void Show()
     {
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        Timer()->stop();
+        ASSERT_NO_FATAL_FAILURE(ShowStill(*form));
         W("Image3")->show();
         W("Image4")->show();
     }
 
     QTimer *Timer() const { return form->findChild<QTimer *>(QStringLiteral("Timer1")); }
 
-    void Load(const char *button, const BmpLayout &layout)
-    {
-        TempFile file(MakeBmp(layout));
-        LoadThroughDialog(*form, button, file.Path());
-    }
-
     QWidget *W(const char *name) const { return Control<QWidget>(*form, name); }
     QString EditText(const char *name) const { return Text(*form, name); }
     QString LabelText(const char *name) const { return Control<QLabel>(*form, name)->text(); }
     ScrollPane *Pane(const char *name) const { return Control<ScrollPane>(*form, name); }
 
-    // A point of a picture in the coordinates of the window, for events that
-    // go through the window's hit test as a real pointer's do.
-    QPoint InWindow(const char *picture, QPoint at) const
-    {
-        return W(picture)->mapTo(form.get(), at);
-    }
-    // Qt drops a move to where the pointer already is, so the pointer first
-    // steps onto a bare part of the page.
-    void MoveOver(const char *picture, QPoint at)
-    {
-        QTest::mouseMove(form->windowHandle(), QPoint(1000, 520));
-        QTest::mouseMove(form->windowHandle(), InWindow(picture, at));
-    }
-    // A user's click: the pointer goes there, then the button.
-    void ClickOver(const char *picture, QPoint at)
-    {
-        MoveOver(picture, at);
-        QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, InWindow(picture, at));
-    }
     void ClickButton(const char *name) { Control<QPushButton>(*form, name)->click(); }
 
     struct SideState;
@@ -100,9 +71,9 @@ protected:
     void LoadZoomAndAim(int side)
     {
         ASSERT_NO_FATAL_FAILURE(Show());
-        Load(side == 1 ? "Button1" : "Button2", {.width = 640, .height = 480});
+        LoadFrame(*form, side == 1 ? "Button1" : "Button2", {.width = 640, .height = 480});
         ClickButton(side == 1 ? "BitBtn2" : "BitBtn4");
-        ClickOver(side == 1 ? "Image1" : "Image2", {400, 250});
+        ClickOver(*form, side == 1 ? "Image1" : "Image2", {400, 250});
         ScrollPane *pane = Pane(side == 1 ? "ScrollBox1" : "ScrollBox2");
         ASSERT_GT(pane->HorzPosition(), 0);
         ASSERT_GT(pane->VertPosition(), 0);
@@ -368,7 +339,7 @@ TEST_F(WindowTest, StartsWithTheDefaults)
 
 TEST_F(WindowTest, LoadShowsTheFrame640PixelsWideAndResetsTheSide)
 {
-    Load("Button1", {.width = 640, .height = 480});
+    LoadFrame(*form, "Button1", {.width = 640, .height = 480});
     EXPECT_EQ(Bits(form->Scale(1)), Bits(1.0000015497207642F));
     EXPECT_EQ(W("Image1")->size(), QSize(640, 480));
     EXPECT_EQ(Pane("ScrollBox1")->HorzPosition(), 0);
@@ -403,7 +374,7 @@ TEST_F(WindowTest, PictureSizeIsTruncatedProduct)
                           Case{2048, 1536, 0.3125004768371582F, {640, 480}},
                           Case{3, 2, 0.0F, {640, 426}}}) {
         SCOPED_TRACE(c.width);
-        Load("Button2", {.width = c.width, .height = c.height});
+        LoadFrame(*form, "Button2", {.width = c.width, .height = c.height});
         if (c.scale != 0.0F) {
             EXPECT_EQ(Bits(form->Scale(2)), Bits(c.scale));
         }
@@ -422,7 +393,7 @@ TEST_F(WindowTest, OversizedFramesAreRefusedSilentlyAndLeaveTheSideAsItWas)
     for (const BmpLayout &layout : {BmpLayout{.width = 2049, .height = 10},
                                 BmpLayout{.width = 2048, .height = 1537}}) {
         SCOPED_TRACE(layout.width);
-        Load("Button1", layout);
+        LoadFrame(*form, "Button1", layout);
         EXPECT_EQ(form->CurrentFrameWidth(), 640) << "an accepted width alone changes nothing";
         EXPECT_EQ(StateOf(1), before);
         EXPECT_TRUE(SameSamples(*form, 1, samples));
@@ -498,7 +469,7 @@ TEST_F(WindowTest, CutOffFileLoadsWithMissingSamplesShownInOneColour)
 TEST_F(WindowTest, BitmapWithV5HeaderIsReadFromItsPixelOffset)
 {
     const BmpLayout layout{.width = 5, .height = 3, .infoHeaderSize = 124};
-    Load("Button1", layout);
+    LoadFrame(*form, "Button1", layout);
     EXPECT_EQ(LabelText("Label17"), QStringLiteral("5 >< 3"));
     for (std::int32_t x = 0; x < 5; ++x)
         EXPECT_EQ(form->Samples(1).At(x, 2, 1), PatternPixel(x, 2).green);
@@ -531,8 +502,8 @@ TEST_F(WindowTest, OtherFileFormatsGiveTheTableOfTheir24BitConversions)
         TempFile leftFile(leftBytes, suffix), rightFile(rightBytes, suffix);
         LoadThroughDialog(*form, "Button1", leftFile.Path());
         LoadThroughDialog(*form, "Button2", rightFile.Path());
-        ClickOver("Image1", {300, 200});
-        ClickOver("Image2", {300, 200});
+        ClickOver(*form, "Image1", {300, 200});
+        ClickOver(*form, "Image2", {300, 200});
         return LabelText("Label6");
     };
     const QString expected = table(MakeBmp(left), MakeBmp(right), ".bmp");
@@ -554,7 +525,7 @@ TEST_F(WindowTest, OtherFileFormatsGiveTheTableOfTheir24BitConversions)
 
 TEST_F(WindowTest, PictureIsDrawnPixelTrueAtTheLoadScale)
 {
-    Load("Button1", {.width = 1366, .height = 768});
+    LoadFrame(*form, "Button1", {.width = 1366, .height = 768});
     auto *picture = Control<FramePicture>(*form, "Image1");
     const QImage shown = picture->grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(shown.size(), QSize(640, 359));
@@ -588,18 +559,18 @@ QString TableText(const std::vector<std::vector<int>> &rows)
 TEST_F(WindowTest, MouseMovesShowThePixelUnderThePointer)
 {
     Show();
-    MoveOver("Image1", {100, 100});
+    MoveOver(*form, "Image1", {100, 100});
     EXPECT_EQ(EditText("Edit2"), QStringLiteral("101"));
     EXPECT_EQ(EditText("Edit3"), QStringLiteral("140"));
-    MoveOver("Image1", {319, 241});
+    MoveOver(*form, "Image1", {319, 241});
     EXPECT_EQ(EditText("Edit2"), QStringLiteral("320"));
     EXPECT_EQ(EditText("Edit3"), QStringLiteral("0")) << "240.999 - 241 truncates toward zero";
     // The right picture reads its own scale but the shared frame height.
-    Load("Button1", {.width = 320, .height = 240});
-    Load("Button2", {.width = 640, .height = 480});
-    MoveOver("Image1", {30, 0});
+    LoadFrame(*form, "Button1", {.width = 320, .height = 240});
+    LoadFrame(*form, "Button2", {.width = 640, .height = 480});
+    MoveOver(*form, "Image1", {30, 0});
     EXPECT_EQ(EditText("Edit3"), QStringLiteral("480"));
-    MoveOver("Image2", {20, 20});
+    MoveOver(*form, "Image2", {20, 20});
     EXPECT_EQ(EditText("Edit6"), QStringLiteral("20"));
     EXPECT_EQ(EditText("Edit7"), QStringLiteral("460"));
     EXPECT_EQ(EditText("Edit2"), QStringLiteral("15")) << "the other side keeps its cursor";
@@ -608,7 +579,7 @@ TEST_F(WindowTest, MouseMovesShowThePixelUnderThePointer)
 TEST_F(WindowTest, ClickAimsTheCursorPixelCentresThePaneAndShowsTheTable)
 {
     Show();
-    ClickOver("Image1", {100, 100});
+    ClickOver(*form, "Image1", {100, 100});
     EXPECT_EQ(EditText("Edit4"), QStringLiteral("101"));
     EXPECT_EQ(EditText("Edit5"), QStringLiteral("140"));
     EXPECT_EQ(Pane("ScrollBox1")->HorzPosition(), 0) << "request -223 clamps to 0";
@@ -626,10 +597,10 @@ TEST_F(WindowTest, TableComparesTheLeftAimWithTheRightNeighbourhood)
 {
     Show();
     const auto flat = [](Bgr colour) { return [colour](std::int32_t, std::int32_t) { return colour; }; };
-    Load("Button1", {.width = 640, .height = 480, .pixel = flat({10, 20, 30})});
-    Load("Button2", {.width = 640, .height = 480, .pixel = flat({40, 10, 30})});
-    ClickOver("Image2", {100, 100});
-    ClickOver("Image1", {100, 100});
+    LoadFrame(*form, "Button1", {.width = 640, .height = 480, .pixel = flat({10, 20, 30})});
+    LoadFrame(*form, "Button2", {.width = 640, .height = 480, .pixel = flat({40, 10, 30})});
+    ClickOver(*form, "Image2", {100, 100});
+    ClickOver(*form, "Image1", {100, 100});
     const std::vector<int> forty(7, 40);
     EXPECT_EQ(LabelText("Label6"), TableText({forty, forty, forty, forty, forty, forty, forty}));
 }
@@ -637,13 +608,13 @@ TEST_F(WindowTest, TableComparesTheLeftAimWithTheRightNeighbourhood)
 TEST_F(WindowTest, AimTextThatIsNoNumberIsReportedAndLeavesThePreviousTable)
 {
     Show();
-    ClickOver("Image1", {100, 100});
+    ClickOver(*form, "Image1", {100, 100});
     const QString table = LabelText("Label6");
     ASSERT_FALSE(table.isEmpty());
     // No load or aim writes such a text; only a program can.
     Control<QLineEdit>(*form, "Edit9")->setText(QStringLiteral("x"));
     ReportCatcher reports;
-    ClickOver("Image1", {150, 100});
+    ClickOver(*form, "Image1", {150, 100});
     ASSERT_EQ(reports.messages.size(), 1);
     EXPECT_TRUE(reports.messages[0].contains(QStringLiteral("«x»")));
     EXPECT_EQ(EditText("Edit4"), QStringLiteral("151")) << "the aim itself was made";
@@ -653,17 +624,17 @@ TEST_F(WindowTest, AimTextThatIsNoNumberIsReportedAndLeavesThePreviousTable)
 TEST_F(WindowTest, ShownMarkerTakesTheMouseHiddenMarkerLetsItThrough)
 {
     Show();
-    ClickOver("Image1", {100, 100}); // the marker now covers 92..108 both ways
+    ClickOver(*form, "Image1", {100, 100}); // the marker now covers 92..108 both ways
     auto *marker = Control<MarkerPicture>(*form, "Image3");
     ASSERT_FALSE(marker->isHidden());
-    MoveOver("Image1", {50, 50});
-    MoveOver("Image1", {95, 104});
+    MoveOver(*form, "Image1", {50, 50});
+    MoveOver(*form, "Image1", {95, 104});
     EXPECT_EQ(EditText("Edit2"), QStringLiteral("51")) << "a shown marker swallows moves";
-    ClickOver("Image1", {95, 104});
+    ClickOver(*form, "Image1", {95, 104});
     EXPECT_EQ(EditText("Edit4"), QStringLiteral("101")) << "and clicks";
 
     marker->hide(); // as a tick in its visible phase would
-    ClickOver("Image1", {95, 104});
+    ClickOver(*form, "Image1", {95, 104});
     EXPECT_EQ(EditText("Edit4"), QStringLiteral("96"));
     EXPECT_EQ(EditText("Edit5"), QStringLiteral("136"));
 }
@@ -703,9 +674,9 @@ TEST_F(WindowTest, LoadAimAndZoomPlaceTheMarkerButNeverShowOrHideIt)
     for (const bool hidden : {true, false}) {
         SCOPED_TRACE(hidden ? "hidden" : "shown");
         marker->setHidden(hidden);
-        Load("Button1", {.width = 640, .height = 480});
+        LoadFrame(*form, "Button1", {.width = 640, .height = 480});
         EXPECT_EQ(marker->isHidden(), hidden) << "after a load";
-        ClickOver("Image1", {200, 150});
+        ClickOver(*form, "Image1", {200, 150});
         ASSERT_EQ(MarkerPlace(*form, "ScrollBox1", "Image3"), QPoint(191, 142)) << "aimed";
         EXPECT_EQ(marker->isHidden(), hidden) << "after an aim";
         ClickButton("BitBtn2");
@@ -716,17 +687,17 @@ TEST_F(WindowTest, LoadAimAndZoomPlaceTheMarkerButNeverShowOrHideIt)
 TEST_F(WindowTest, TableBoundsBothSidesByTheSizeOfTheFrameLoadedLast)
 {
     Show();
-    Load("Button1", {.width = 640, .height = 480});
-    ClickOver("Image1", {100, 180});
+    LoadFrame(*form, "Button1", {.width = 640, .height = 480});
+    ClickOver(*form, "Image1", {100, 180});
     ASSERT_EQ(EditText("Edit5"), QStringLiteral("300"));
-    Load("Button2", {.width = 320, .height = 240});
-    ClickOver("Image2", {100, 100});
+    LoadFrame(*form, "Button2", {.width = 320, .height = 240});
+    ClickOver(*form, "Image2", {100, 100});
     // Row 300 lies in the left frame but above the shared height 240.
     const std::vector<int> outside(7, 768);
     EXPECT_EQ(LabelText("Label6"),
               TableText({outside, outside, outside, outside, outside, outside, outside}));
     // Within the shared size the same right neighbourhood is compared.
-    ClickOver("Image1", {100, 100});
+    ClickOver(*form, "Image1", {100, 100});
     ASSERT_EQ(EditText("Edit5"), QStringLiteral("140"));
     EXPECT_FALSE(LabelText("Label6").contains(QStringLiteral("768")));
 }
@@ -734,8 +705,8 @@ TEST_F(WindowTest, TableBoundsBothSidesByTheSizeOfTheFrameLoadedLast)
 TEST_F(WindowTest, ShownMarkerDrawsItsPictureAndTheFrameThroughItsSeeThrough)
 {
     Show();
-    Load("Button1", {.width = 640, .height = 480});
-    ClickOver("Image1", {100, 100});
+    LoadFrame(*form, "Button1", {.width = 640, .height = 480});
+    ClickOver(*form, "Image1", {100, 100});
     const QPoint place = MarkerPlace(*form, "ScrollBox1", "Image3");
     QWidget *viewport = Pane("ScrollBox1")->viewport();
     ASSERT_TRUE(viewport->rect().contains(QRect(place, QSize(17, 17))));
@@ -823,7 +794,7 @@ TEST_F(WindowTest, ZoomAtALimitStillResizesThePictureAndCentresThePane)
         ClickButton("BitBtn5");
     ASSERT_EQ(Bits(form->Scale(2)), Bits(0.20717623829841614F));
     ASSERT_EQ(W("Image2")->size(), QSize(66, 49));
-    Load("Button1", {.width = 640, .height = 480});
+    LoadFrame(*form, "Button1", {.width = 640, .height = 480});
     ClickButton("BitBtn5");
     EXPECT_EQ(Bits(form->Scale(2)), Bits(0.20717623829841614F));
     EXPECT_EQ(W("Image2")->size(), QSize(132, 99));
@@ -831,8 +802,8 @@ TEST_F(WindowTest, ZoomAtALimitStillResizesThePictureAndCentresThePane)
 
 TEST_F(WindowTest, ZoomSizesThePictureByTheFrameLoadedLastOnEitherSide)
 {
-    Load("Button1", {.width = 640, .height = 480});
-    Load("Button2", {.width = 320, .height = 240});
+    LoadFrame(*form, "Button1", {.width = 640, .height = 480});
+    LoadFrame(*form, "Button2", {.width = 320, .height = 240});
     ClickButton("BitBtn2");
     EXPECT_EQ(Bits(form->Scale(1)), Bits(1.3000019788742065F));
     EXPECT_EQ(W("Image1")->size(), QSize(416, 312))
@@ -885,8 +856,8 @@ TEST_F(WindowTest, ZoomButtonsShowTheirGlyphsWithWhiteSeeThrough)
 TEST_F(WindowTest, ZoomKeepsThePaneAroundTheAim)
 {
     Show();
-    Load("Button1", {.width = 640, .height = 480});
-    ClickOver("Image1", {320, 240});
+    LoadFrame(*form, "Button1", {.width = 640, .height = 480});
+    ClickOver(*form, "Image1", {320, 240});
     ASSERT_EQ(EditText("Edit4"), QStringLiteral("320"));
     ASSERT_EQ(EditText("Edit5"), QStringLiteral("240"));
     const QString table = LabelText("Label6");
@@ -903,16 +874,17 @@ TEST_F(WindowTest, ZoomKeepsThePaneAroundTheAim)
     EXPECT_EQ(PixelXAt(centre.x(), form->Scale(1)), 320);
     EXPECT_EQ(PixelYAt(centre.y(), form->Scale(1), 480), 240);
 
-    Load("Button1", {.width = 640, .height = 480});
+    LoadFrame(*form, "Button1", {.width = 640, .height = 480});
     EXPECT_EQ(LabelText("Label6"), table) << "load leaves the table alone";
 }
 
 TEST_F(WindowTest, ClickAfterZoomAimsTheCursorPixelNotThePixelNowUnderTheMouse)
 {
     Show();
-    MoveOver("Image1", {100, 100});
+    MoveOver(*form, "Image1", {100, 100});
     ClickButton("BitBtn2");
-    QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, InWindow("Image1", {100, 100}));
+    QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {},
+                      InWindow(*form, "Image1", {100, 100}));
     EXPECT_EQ(EditText("Edit4"), QStringLiteral("101"));
     EXPECT_EQ(EditText("Edit5"), QStringLiteral("140"));
 }
@@ -920,14 +892,14 @@ TEST_F(WindowTest, ClickAfterZoomAimsTheCursorPixelNotThePixelNowUnderTheMouse)
 TEST_F(WindowTest, MarkerShowsWholeBesideAPictureSmallerThanThePane)
 {
     Show();
-    Load("Button1", {.width = 640, .height = 480});
+    LoadFrame(*form, "Button1", {.width = 640, .height = 480});
     // Column 640 lies under no pointer position at the load scale or below
     // it, so the corner is aimed one zoom-in up, then the pane zooms out.
     ClickButton("BitBtn2");
     ScrollPane *pane = Pane("ScrollBox1");
     pane->SetHorzPosition(INT_MAX);
     pane->SetVertPosition(INT_MAX);
-    ClickOver("Image1", {831, 623});
+    ClickOver(*form, "Image1", {831, 623});
     ASSERT_EQ(EditText("Edit4"), QStringLiteral("640"));
     ASSERT_EQ(EditText("Edit5"), QStringLiteral("1"));
     for (int i = 0; i < 3; ++i)
@@ -984,7 +956,7 @@ TEST_F(WindowTest, EnterAndReturnPressTheFocusedButton)
 
 TEST_F(WindowTest, PaneClampsItsPositionToTheContent)
 {
-    Load("Button1", {.width = 640, .height = 480});
+    LoadFrame(*form, "Button1", {.width = 640, .height = 480});
     ScrollPane *pane = Pane("ScrollBox1");
     const QSize visible = pane->VisibleExtent(pane->ContentSize());
     pane->SetHorzPosition(100000);
