@@ -10,12 +10,14 @@
 #   windows         cross-compiled with MinGW-w64, run under Wine: files
 #                   opened by the system's wide calls, names in UTF-16,
 #                   text mode unless asked otherwise
+#   limbs-32        this machine without the compiler's 128-bit integer, so
+#                   that Boost computes with 32-bit limbs, as with MSVC
 #
 # Each gets GoogleTest built from Debian's sources (libgtest-dev) with the
 # same compiler and flags.  The tests must pass as on the native build; the
 # one that compares with hardware long double says why it skips.
 #
-#   tools/test-core-platforms.sh [PLATFORM...]    default: all three
+#   tools/test-core-platforms.sh [PLATFORM...]    default: all four
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -50,11 +52,11 @@ run_platform() {
 }
 
 platforms=("$@")
-((${#platforms[@]})) || platforms=(aarch64 long-double-64 windows)
+((${#platforms[@]})) || platforms=(aarch64 long-double-64 windows limbs-32)
 for platform in "${platforms[@]}"; do
     case "$platform" in
     aarch64) run_platform "$platform" "$root/cmake/aarch64-linux-gnu.cmake" ;;
-    long-double-64) run_platform "$platform" "$root/cmake/$platform.cmake" ;;
+    long-double-64 | limbs-32) run_platform "$platform" "$root/cmake/$platform.cmake" ;;
     windows)
         wine_prefix="$root/build-windows/wine"
         trap '"$root/tools/wine-run.sh" "$wine_prefix" --stop' EXIT
