@@ -298,5 +298,19 @@ TEST_F(ExtendedMatchesHardware, TruncationAtTheInt32Range)
         });
 }
 
+// The extended type's significand is made of the widest limbs whose
+// products the compiler can hold: 64 bits with a 128-bit integer, 32 bits
+// without one, as with MSVC.  The build without it (cmake/limbs-32.cmake)
+// checks here that it gets what it stands for.
+TEST(ExtendedType, LimbsAreTheWidestWhoseProductsFit)
+{
+#if defined(__SIZEOF_INT128__)
+    constexpr int expected = 64;
+#else
+    constexpr int expected = 32;
+#endif
+    EXPECT_EQ(std::numeric_limits<boost::multiprecision::limb_type>::digits, expected);
+}
+
 } // namespace
 } // namespace stereoaim

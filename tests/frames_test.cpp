@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -39,15 +41,18 @@ FrameResult Read(const std::vector<std::uint8_t> &bytes)
     return ReadFrame(source, Store(), MaxWidth, MaxHeight);
 }
 
-// Every sample of the region equals the pattern (or -1 from sample index
-// `cutAt` on, counting samples in file order), and the row and the column
-// just outside the region are untouched.
-void ExpectFrame(std::int32_t width, std::int32_t height, std::size_t cutAt = SIZE_MAX)
+// Every sample of the region equals the colour that `pixel` gives, the
+// pattern unless told (or -1 from sample index `cutAt` on, counting samples
+// in file order), and the row and the column just outside the region are
+// untouched.
+void ExpectFrame(
+    std::int32_t width, std::int32_t height, std::size_t cutAt = SIZE_MAX,
+    const std::function<testing::Bgr(std::int32_t, std::int32_t)> &pixel = PatternPixel)
 {
     std::size_t mismatches = 0;
     for (std::int32_t y = 0; y < height; ++y)
         for (std::int32_t x = 0; x < width; ++x) {
-            const testing::Bgr p = PatternPixel(x, y);
+            const testing::Bgr p = pixel(x, y);
             const std::uint8_t bytes[3] = {p.blue, p.green, p.red};
             for (std::int32_t c = 0; c < 3; ++c) {
                 const std::size_t order =
@@ -537,19 +542,62 @@ TEST(FrameFile, ReadsLikeMemory)
     ExpectFrame(123, 45);
 }
 
-TEST(FrameFile, FailuresToOpenAndReadAreExplained)
+// Pixels made only of the bytes that a file opened as text on Windows
+// would not give as they are: CR LF would read as LF, and 0x1A as the end of
+// the file.
+testing::Bgr TextModeBytes(std::int32_t x, std::int32_t y)
+{
+    constexpr std::uint8_t bytes[] = {0x0D, 0x0A, 0x1A};
+    const auto at = [&](std::int32_t i) { return bytes[static_cast<std::size_t>(i % 3)]; };
+    return {at(x + y), at(x + y + 1), at(x + 2 * y)};
+}
+
+TEST(FrameFile, LineEndAndEndOfFileBytesReadAsThemselves)
+{
+    BmpLayout layout;
+    layout.width = 21;
+    layout.height = 11;
+    layout.padByte = 0x1A;
+    layout.pixel = TextModeBytes;
+    const testing::TempFile file(MakeBmp(layout));
+    Mark(22, 12);
+    const FrameResult result = ReadFrameFile(file.Path(), Store(), MaxWidth, MaxHeight);
+    ASSERT_TRUE(result.Loaded()) << FaultText(result);
+    EXPECT_FALSE(result.cutOff);
+    ExpectFrame(21, 11, SIZE_MAX, TextModeBytes);
+}
+
+// Names as the window hands them over, in UTF-8, whatever the system's own
+// encoding of names.
+TEST(FrameFile, NamesInAnyScriptOpen)
+{
+    BmpLayout layout;
+    layout.width = 5;
+    layout.height = 3;
+    for (const char *name : {"левый кадр.bmp", "θέα.bmp", "左眼.bmp", "кадр θ 左.bmp"}) {
+        SCOPED_TRACE(name);
+        const testing::TempFile file(MakeBmp(layout), std::string("-") + name);
+        Mark(6, 4);
+        const FrameResult result = ReadFrameFile(file.Path(), Store(), MaxWidth, MaxHeight);
+        ASSERT_TRUE(result.Loaded()) << FaultText(result);
+        ExpectFrame(5, 3);
+    }
+}
+
+TEST(FrameFile, FailuresToOpenAreExplainedAlikeEverywhere)
 {
     FrameResult missing = ReadFrameFile("/nonexistent-dir/frame.bmp", Store(), MaxWidth, MaxHeight);
     EXPECT_EQ(missing.fault, FrameFault::OpenError);
     EXPECT_EQ(missing.error, ENOENT);
-    EXPECT_NE(FaultText(missing).find("не найден"), std::string::npos) << FaultText(missing);
+    EXPECT_EQ(FaultText(missing), "не удалось открыть файл: файл не найден");
 
-    // A folder opens, but reading it fails.
-    const testing::TempFile file(std::vector<std::uint8_t>{});
-    const std::string folder = file.Path().substr(0, file.Path().rfind('/'));
+    // POSIX systems open a folder for reading and Windows refuses it as if
+    // reading were forbidden; either way it is a folder.
+    const std::string folder = testing::NameOf(std::filesystem::temp_directory_path());
     FrameResult folderResult = ReadFrameFile(folder, Store(), MaxWidth, MaxHeight);
-    EXPECT_EQ(folderResult.fault, FrameFault::ReadError);
+    EXPECT_EQ(folderResult.fault, FrameFault::OpenError);
     EXPECT_EQ(folderResult.error, EISDIR);
+    EXPECT_EQ(FaultText(folderResult), "не удалось открыть файл: это папка, а не файл");
 }
 
 TEST(FrameFile, SourceDeliversTheSameBytesHoweverItIsAsked)

@@ -2,12 +2,13 @@
 // zoom glyphs and the window icon, read back from the embedded resources.
 // (The desktop's copies of the icon are checked by package_test.sh.)
 //
-// Loading a picture needs a QGuiApplication. gtest_main owns main(), so a
-// global test environment creates the application before the first test
-// and destroys it after the last; listing the tests (--gtest_list_tests)
-// runs no environment and so needs no display. The environment also
-// registers the resources, as the window does: the window library is
-// static, and its resource initialiser is linked only when referenced.
+// Loading a picture needs a QGuiApplication. The tests share one main()
+// (support/TestMain.cpp), so a global test environment creates the
+// application before the first test and destroys it after the last;
+// listing the tests (--gtest_list_tests) runs no environment and so needs no
+// display. The environment also registers the resources, as the window does:
+// the window library is static, and its resource initialiser is linked only
+// when referenced.
 
 #include <gtest/gtest.h>
 

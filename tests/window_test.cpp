@@ -475,6 +475,24 @@ TEST_F(WindowTest, BitmapWithV5HeaderIsReadFromItsPixelOffset)
         EXPECT_EQ(form->Samples(1).At(x, 2, 1), PatternPixel(x, 2).green);
 }
 
+// Names in other scripts than Latin, a space among them, reach the reader
+// as they are, whatever the system's own encoding of names.
+TEST_F(WindowTest, FileNamesInAnyScriptLoad)
+{
+    std::int32_t width = 5;
+    for (const char *name : {"левый кадр.bmp", "θέα.bmp", "左眼.bmp"}) {
+        SCOPED_TRACE(name);
+        ReportCatcher reports;
+        const BmpLayout layout{.width = ++width, .height = 3};
+        TempFile file(MakeBmp(layout), std::string("-") + name);
+        LoadThroughDialog(*form, "Button1", file.Path());
+        EXPECT_EQ(reports.messages, QStringList());
+        EXPECT_EQ(EditText("Edit1"), QString::fromStdString(file.Path()));
+        EXPECT_EQ(LabelText("Label17"), QString::number(width) + QStringLiteral(" >< 3"));
+        EXPECT_EQ(form->Samples(1).At(width - 1, 2, 2), PatternPixel(width - 1, 2).red);
+    }
+}
+
 // The same pixels as a PNG file: Qt writes it, our reader decodes it.
 std::vector<std::uint8_t> PngOf(const BmpLayout &layout)
 {

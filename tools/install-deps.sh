@@ -12,6 +12,7 @@ packages=(
   clang-14 libclang-rt-14-dev valgrind desktop-file-utils
   libboost-dev libturbojpeg0-dev qt6-translations-l10n
   g++-aarch64-linux-gnu qemu-user-static
+  g++-mingw-w64-x86-64-posix wine wine64  # the core for Windows, run under Wine
   lintian appstream
 )
 

@@ -1,26 +1,31 @@
 #!/usr/bin/env bash
 # Builds the widget-free core (frames, geometry, matching) and its tests
-# where long double is not the x87 extended format, and runs them there:
+# where the platform differs from this machine's in what the core leans on,
+# and runs them there:
 #
 #   aarch64         cross-compiled, run under qemu's user-mode emulator;
 #                   long double is a 128-bit quad
 #   long-double-64  this machine with -mlong-double-64; long double is
 #                   double, as with MSVC
+#   windows         cross-compiled with MinGW-w64, run under Wine: files
+#                   opened by the system's wide calls, names in UTF-16,
+#                   text mode unless asked otherwise
+#   limbs-32        this machine without the compiler's 128-bit integer, so
+#                   that Boost computes with 32-bit limbs, as with MSVC
 #
 # Each gets GoogleTest built from Debian's sources (libgtest-dev) with the
 # same compiler and flags.  The tests must pass as on the native build; the
 # one that compares with hardware long double says why it skips.
 #
-#   tools/test-core-platforms.sh [aarch64] [long-double-64]    default: both
+#   tools/test-core-platforms.sh [PLATFORM...]    default: all four
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 gtest_source=/usr/src/googletest
 
+# run_platform NAME TOOLCHAIN [CMAKE_OPTION...]
 run_platform() {
-    local platform=$1
-    local toolchain="$root/cmake/$platform.cmake"
-    [ "$platform" = aarch64 ] && toolchain="$root/cmake/aarch64-linux-gnu.cmake"
+    local platform=$1 toolchain=$2
     local build="$root/build-$platform"
     echo "== core tests: $platform"
 
@@ -40,17 +45,25 @@ run_platform() {
     # widget layers and benchmarks stay out.
     cmake -S "$root" -B "$build/core" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DCMAKE_BUILD_TYPE=Release -DSTEREOAIM_BUILD_GUI=OFF -DSTEREOAIM_BUILD_BENCH=OFF \
-        -DGTest_DIR="$build/googletest-install/lib/cmake/GTest" \
-        -DBoost_NO_BOOST_CMAKE=ON -DBoost_INCLUDE_DIR="$build/boost-include" >/dev/null
+        -DSTEREOAIM_WERROR=ON -DGTest_DIR="$build/googletest-install/lib/cmake/GTest" \
+        -DBoost_NO_BOOST_CMAKE=ON -DBoost_INCLUDE_DIR="$build/boost-include" "${@:3}" >/dev/null
     cmake --build "$build/core" -j"$jobs"
     ctest --test-dir "$build/core" --output-on-failure -j"$jobs"
 }
 
 platforms=("$@")
-((${#platforms[@]})) || platforms=(aarch64 long-double-64)
+((${#platforms[@]})) || platforms=(aarch64 long-double-64 windows limbs-32)
 for platform in "${platforms[@]}"; do
     case "$platform" in
-    aarch64 | long-double-64) run_platform "$platform" ;;
+    aarch64) run_platform "$platform" "$root/cmake/aarch64-linux-gnu.cmake" ;;
+    long-double-64 | limbs-32) run_platform "$platform" "$root/cmake/$platform.cmake" ;;
+    windows)
+        wine_prefix="$root/build-windows/wine"
+        trap '"$root/tools/wine-run.sh" "$wine_prefix" --stop' EXIT
+        "$root/tools/wine-run.sh" "$wine_prefix" --start
+        run_platform "$platform" "$root/cmake/x86_64-w64-mingw32.cmake" \
+            -DSTEREOAIM_WINEPREFIX="$wine_prefix"
+        ;;
     *)
         echo "unknown platform: $platform" >&2
         exit 2

@@ -12,8 +12,9 @@ cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DSTEREOAIM_WERROR=
 cmake --build "$root/build" -j"$jobs"
 ctest --test-dir "$root/build" --output-on-failure -j"$jobs"
 
-# The core's tests where long double is not x87's: aarch64 under qemu, and
-# this machine with long double as double.
+# The core's tests where the platform differs in what the core leans on:
+# aarch64 under qemu, Windows under Wine, and this machine with long double
+# as double and without a 128-bit integer.
 "$root/tools/test-core-platforms.sh"
 
 # A short bounded run of each fuzz target over its seeds: everything but

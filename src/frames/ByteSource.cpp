@@ -4,8 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "frames/SystemFile.h"
 
 namespace stereoaim {
 
@@ -15,38 +14,31 @@ constexpr std::size_t FileBufferSize = std::size_t{64} * 1024;
 
 FileByteSource::FileByteSource(const std::string &path)
 {
-    do {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0)
-        error_ = errno != 0 ? errno : EIO;
+    file_ = OpenForReading(path, error_);
 }
 
 FileByteSource::~FileByteSource()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (IsOpen())
+        CloseFile(file_);
 }
 
 std::size_t FileByteSource::ReadDirect(std::uint8_t *dest, std::size_t size)
 {
     std::size_t done = 0;
     while (done < size && !ended_ && error_ == 0) {
-        const ssize_t got = ::read(fd_, dest + done, size - done);
-        if (got > 0) {
+        const std::ptrdiff_t got = ReadSome(file_, dest + done, size - done, error_);
+        if (got > 0)
             done += static_cast<std::size_t>(got);
-        } else if (got == 0) {
+        else if (got == 0)
             ended_ = true;
-        } else if (errno != EINTR) {
-            error_ = errno != 0 ? errno : EIO;
-        }
     }
     return done;
 }
 
 std::size_t FileByteSource::Read(std::span<std::uint8_t> buffer)
 {
-    if (fd_ < 0)
+    if (!IsOpen())
         return 0;
     std::size_t done = 0;
     // First what the buffer still holds.

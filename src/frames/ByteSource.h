@@ -28,9 +28,10 @@ public:
     virtual int Error() const noexcept = 0;
 };
 
-// A file opened for reading raw bytes, closed with the object.  Reads go
-// through a 64 KiB buffer; a request at least that large goes straight to the
-// system, so a bulk read of the pixel data costs a handful of calls.
+// A file opened for reading raw bytes by its UTF-8 name, on every system
+// alike, and closed with the object.  Reads go through a 64 KiB buffer; a
+// request at least that large goes straight to the system, so a bulk read of
+// the pixel data costs a handful of calls.
 class FileByteSource final : public ByteSource {
 public:
     explicit FileByteSource(const std::string &path);
@@ -39,19 +40,20 @@ public:
     FileByteSource(const FileByteSource &) = delete;
     FileByteSource &operator=(const FileByteSource &) = delete;
 
-    // False when the file could not be opened; Error() then holds the reason.
-    bool IsOpen() const noexcept { return fd_ >= 0; }
+    // False when the file could not be opened; Error() then holds the reason,
+    // EISDIR for a folder.
+    bool IsOpen() const noexcept { return file_ >= 0; }
 
     std::size_t Read(std::span<std::uint8_t> buffer) override;
     bool Failed() const noexcept override { return error_ != 0; }
     int Error() const noexcept override { return error_; }
 
 private:
-    // Reads up to `size` bytes straight from the file, retrying short and
-    // interrupted reads; sets ended_ or error_ when it stops early.
+    // Reads up to `size` bytes straight from the file, retrying short reads;
+    // sets ended_ or error_ when it stops early.
     std::size_t ReadDirect(std::uint8_t *dest, std::size_t size);
 
-    int fd_ = -1;
+    int file_ = -1; // NoFile
     int error_ = 0;
     bool ended_ = false;
     std::vector<std::uint8_t> buffer_;

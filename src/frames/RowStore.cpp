@@ -6,7 +6,10 @@
 #include <cstring>
 #include <new>
 
-#if defined(__SSE2__)
+// Every x86-64 processor has SSE2; GCC and Clang say so with __SSE2__,
+// MSVC only by the target.
+#if defined(__SSE2__) || defined(_M_X64)
+#define STEREOAIM_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -38,7 +41,7 @@ constexpr std::uintptr_t ReadAhead = std::uintptr_t{8} * TileColumns * 3;
 // the file's bytes.
 void WriteRun(std::int32_t *to, const std::int32_t *from, std::size_t count)
 {
-#if defined(__SSE2__)
+#if defined(STEREOAIM_SSE2)
     if (reinterpret_cast<std::uintptr_t>(to) % 16 == 0 && count % 4 == 0) {
         for (std::size_t i = 0; i < count; i += 4)
             _mm_stream_si128(reinterpret_cast<__m128i *>(to + i),
@@ -53,7 +56,7 @@ void WriteRun(std::int32_t *to, const std::int32_t *from, std::size_t count)
 // picture when `to` starts on one.
 void WritePixelLine(std::uint32_t *to, const std::uint32_t *from)
 {
-#if defined(__SSE2__)
+#if defined(STEREOAIM_SSE2)
     for (std::size_t i = 0; i < TileColumns; i += 4)
         _mm_stream_si128(reinterpret_cast<__m128i *>(to + i),
                          _mm_load_si128(reinterpret_cast<const __m128i *>(from + i)));
@@ -62,11 +65,23 @@ void WritePixelLine(std::uint32_t *to, const std::uint32_t *from)
 #endif
 }
 
+// Asks for the cache line that holds `address` to be on its way in; nothing
+// where the compiler has no way to ask.  An address, not a pointer: it may
+// lie past the data, where a prefetch is harmless.
+void Prefetch([[maybe_unused]] std::uintptr_t address)
+{
+#if defined(STEREOAIM_SSE2)
+    _mm_prefetch(reinterpret_cast<const char *>(address), _MM_HINT_T0);
+#elif defined(__GNUC__)
+    __builtin_prefetch(reinterpret_cast<const void *>(address));
+#endif
+}
+
 // Waits until the writes that went straight to memory are done, so that
 // whoever reads the store or the picture next sees them.
 void EndStreamedWrites()
 {
-#if defined(__SSE2__)
+#if defined(STEREOAIM_SSE2)
     _mm_sfence();
 #endif
 }
@@ -93,10 +108,7 @@ void StoreTile(const std::array<const std::uint8_t *, TileRows> &starts, std::in
                 static_cast<std::size_t>(height - 1 - (r0 + i)) * static_cast<std::size_t>(width) +
                 static_cast<std::size_t>(x0);
         const std::size_t row = static_cast<std::size_t>(i) * SampleStore::Channels;
-        // An address, not a pointer: it may lie past the data, where a
-        // prefetch is harmless.
-        __builtin_prefetch(
-            reinterpret_cast<const void *>(reinterpret_cast<std::uintptr_t>(pixel) + ReadAhead));
+        Prefetch(reinterpret_cast<std::uintptr_t>(pixel) + ReadAhead);
         // A streamed tile is always 16 columns wide: the picture's width is
         // a multiple of 16.
         alignas(16) std::array<std::uint32_t, TileColumns> streamed;

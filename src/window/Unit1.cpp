@@ -1,6 +1,5 @@
 #include "Unit1.h"
 
-#include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QIcon>
@@ -91,10 +90,12 @@ FrameRead ReadFrame(const QString &path, SampleStore &store, std::int32_t maxWid
                     std::int32_t maxHeight, stereoaim::FramePixels &picture)
 {
     // Files of other formats, depths and layouts go to Qt's readers, whose
-    // pixels become the samples under the same limits.
+    // pixels become the samples under the same limits.  The reader takes
+    // names in UTF-8 on every system (QFile::encodeName would give Windows'
+    // 8-bit code page there).
     stereoaim::QtPictureDecoder decoder;
     const stereoaim::FrameResult result = stereoaim::ReadFrameFile(
-        QFile::encodeName(path).toStdString(), store, maxWidth, maxHeight, &decoder, &picture);
+        path.toUtf8().toStdString(), store, maxWidth, maxHeight, &decoder, &picture);
     if (result.Loaded())
         return {true, result.width, result.height, {}};
     if (stereoaim::IsSilent(result.fault))

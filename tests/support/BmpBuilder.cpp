@@ -1,13 +1,12 @@
 #include "support/BmpBuilder.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
+#include <atomic>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
-
-#include <unistd.h>
+#include <system_error>
 
 namespace stereoaim::testing {
 
@@ -119,37 +118,47 @@ std::vector<std::uint8_t> PngSignatureFile()
     return out;
 }
 
+std::filesystem::path PathOf(const std::string &name)
+{
+    return std::u8string(name.begin(), name.end());
+}
+
+std::string NameOf(const std::filesystem::path &path)
+{
+    const std::u8string name = path.u8string();
+    return {name.begin(), name.end()};
+}
+
 TempFile::TempFile(std::span<const std::uint8_t> bytes, const std::string &suffix)
 {
-    const char *dir = std::getenv("TMPDIR");
-    std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/stereoaim-XXXXXX" + suffix;
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ::mkstemps(name.data(), static_cast<int>(suffix.size()));
-    if (fd < 0)
-        throw std::runtime_error("cannot create a temporary file");
-    path_ = name.data();
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) {
-            ::close(fd);
-            std::remove(path_.c_str());
-            throw std::runtime_error("cannot write a temporary file");
-        }
-        done += static_cast<std::size_t>(n);
+    // A name that no other test program running meanwhile picks: a random
+    // part drawn once per program, and a count.
+    static const std::string drawn = std::to_string(std::random_device{}());
+    static std::atomic<unsigned> count{0};
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        PathOf("stereoaim-" + drawn + "-" + std::to_string(count++) + suffix);
+    path_ = NameOf(path);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char *>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        throw std::runtime_error("cannot write a temporary file");
     }
-    ::close(fd);
 }
 
 TempFile::~TempFile()
 {
-    std::remove(path_.c_str());
+    std::error_code ignored;
+    std::filesystem::remove(PathOf(path_), ignored);
 }
 
 std::vector<std::uint8_t> ReadFileBytes(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(PathOf(path), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
@@ -70,8 +71,15 @@ std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> bytes, std::size_t lengt
 // reader to recognise the format, not a decodable picture.
 std::vector<std::uint8_t> PngSignatureFile();
 
+// A name in UTF-8, as the frame reader takes it, as the standard library's
+// file calls take it, and back: a plain std::string would mean the local
+// 8-bit encoding to them on Windows.
+std::filesystem::path PathOf(const std::string &name);
+std::string NameOf(const std::filesystem::path &path);
+
 // A file in the system's temporary folder holding the given bytes, removed
-// by the destructor.  The name ends in `suffix`.
+// by the destructor.  The name ends in `suffix`, any UTF-8 text; Path()
+// gives it in UTF-8.
 class TempFile {
 public:
     explicit TempFile(std::span<const std::uint8_t> bytes, const std::string &suffix = ".bmp");
@@ -85,7 +93,7 @@ private:
     std::string path_;
 };
 
-// The bytes of a file, empty when it cannot be read.
+// The bytes of the file named `path` in UTF-8, empty when it cannot be read.
 std::vector<std::uint8_t> ReadFileBytes(const std::string &path);
 
 } // namespace stereoaim::testing
