@@ -925,8 +925,7 @@ TEST_F(WindowTest, MarkerShowsWholeBesideAPictureSmallerThanThePane)
 TEST_F(WindowTest, EnterAndReturnPressTheFocusedButton)
 {
     Show();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(WaitActive(*form));
     struct Case {
         const char *button;
         Qt::Key key;

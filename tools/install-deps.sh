@@ -9,6 +9,7 @@ packages=(
   fonts-dejavu-core fonts-liberation2
   xvfb xauth xdotool imagemagick
   openbox  # a window manager, to see the window framed under Xvfb
+  weston libweston-10-dev qt6-wayland  # the window tests on a headless Wayland compositor
   clang-14 libclang-rt-14-dev valgrind desktop-file-utils
   libboost-dev libturbojpeg0-dev qt6-translations-l10n
   g++-aarch64-linux-gnu qemu-user-static
