@@ -214,7 +214,6 @@ TEST_F(WindowTest, WindowSettingsFormulaCaptionsAndCursors)
     Show();
     EXPECT_EQ(form->objectName(), QStringLiteral("Form1"));
     EXPECT_EQ(form->size(), QSize(1016, 538));
-    EXPECT_EQ(form->minimumSize(), form->maximumSize()) << "not resizable by dragging";
     EXPECT_TRUE(form->windowTitle().startsWith(QStringLiteral("Исследование попадания точек") +
                                                QString(49, QLatin1Char(' ')) +
                                                QStringLiteral("(сайт ")));

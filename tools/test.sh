@@ -3,7 +3,7 @@
 # plain build and once built with AddressSanitizer and UBSan, both with
 # warnings as errors; in between, a short bounded run of each fuzz target.
 # The widget tests that show the window run on Qt's offscreen platform and
-# again on a headless Weston.
+# again on a headless Weston and on Xvfb with openbox.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/install-deps.sh"

@@ -16,6 +16,7 @@
 #include "matching/Differences.h"
 #include "platform/Exception.h"
 #include "platform/QtPictureDecoder.h"
+#include "platform/WindowBorder.h"
 
 using stereoaim::DecimalText;
 using stereoaim::Exception;
@@ -149,6 +150,7 @@ TForm1::TForm1(QWidget *Owner)
     Image4->SetPicture(marker);
     for (QPushButton *button : {BitBtn2, BitBtn3, BitBtn4, BitBtn5})
         button->setIcon(WithWhiteSeeThrough(button->icon(), button->iconSize()));
+    stereoaim::SetSingleBorder(*this);
     stereoaim::CentreOnDesktop(*this);
 
     OpenDialog1 = new QFileDialog(this);
