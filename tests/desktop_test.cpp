@@ -3,7 +3,9 @@
 // Maximised or fullscreen, the window takes the size the desktop gives it,
 // every control keeps its place and size at the top-left, the new space
 // shows the window colour and both frames stay loaded; restored, the window
-// has the form's size again and aims as before.
+// has the form's size again and aims as before.  And the file dialog's
+// completion list closes with the dialog, so that the next click reaches
+// the window.
 
 #include <gtest/gtest.h>
 
@@ -289,6 +291,47 @@ TEST_F(DesktopTest, X11WindowManagerIsOfferedMaximiseAndNoDragOfTheBorder)
 }
 
 #endif
+
+TEST_F(DesktopTest, CompletionListClosesWithTheDialogAndTheNextClickReachesTheWindow)
+{
+    ASSERT_TRUE(WaitActive(*form));
+    const TempFile file(MakeBmp({.width = 64, .height = 48}));
+    auto *dialog = Control<QFileDialog>(*form, "OpenDialog1");
+    // Owns the timer, so that it never outlives the test.
+    QObject guard;
+    bool listShown = false;
+    QTimer::singleShot(0, &guard, [&] {
+        auto *nameEdit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!QTest::qWaitFor([nameEdit] { return nameEdit->hasFocus(); })) {
+            ADD_FAILURE() << "the file dialog's name edit never took the focus";
+            dialog->reject();
+            return;
+        }
+        QTest::keyClicks(nameEdit, QString::fromStdString(file.Path()));
+        listShown = QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; });
+        // Keys go to the window that has the keyboard, and on to the list.
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+    });
+    Control<QPushButton>(*form, "Button1")->click();
+    ASSERT_TRUE(listShown) << "typing the name showed no completion list";
+    ASSERT_EQ(Control<QLabel>(*form, "Label17")->text(), QStringLiteral("64 >< 48"));
+
+    // The pointer's way to the button runs the event loop too; the dialog
+    // is looked for until the click has been handled.
+    bool opened = false;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, dialog, [&] {
+        if (dialog->isVisible()) {
+            opened = true;
+            dialog->reject();
+        }
+    });
+    watch.start();
+    ClickOver(*form, "Button2", {44, 12});
+    watch.stop();
+    EXPECT_TRUE(opened) << "the click on the other load button opened no dialog";
+}
 
 } // namespace
 } // namespace stereoaim::testing

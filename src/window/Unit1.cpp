@@ -15,6 +15,7 @@
 #include "geometry/Geometry.h"
 #include "matching/Differences.h"
 #include "platform/Exception.h"
+#include "platform/FileOpenDialog.h"
 #include "platform/QtPictureDecoder.h"
 #include "platform/WindowBorder.h"
 
@@ -153,7 +154,7 @@ TForm1::TForm1(QWidget *Owner)
     stereoaim::SetSingleBorder(*this);
     stereoaim::CentreOnDesktop(*this);
 
-    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1 = new stereoaim::FileOpenDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     OpenDialog1->setFileMode(QFileDialog::ExistingFile);
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
