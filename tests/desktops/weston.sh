@@ -30,8 +30,10 @@ start)
   weston=${5:-weston}
   stop
   mkdir -p "$folder/runtime"
-  # Clients take the runtime folder only as an absolute path.
+  # Clients take the runtime folder, and Weston a module outside its own
+  # folder, only as an absolute path.
   folder=$(cd "$folder" && pwd)
+  seat=$(cd "$(dirname "$seat")" && pwd)/$(basename "$seat")
   chmod 700 "$folder/runtime"
   rm -f "$folder/runtime/$socket" "$folder/runtime/$socket.lock" "$folder/weston.log"
   # Never idle (an idle desktop shell locks the screen and gives no window
