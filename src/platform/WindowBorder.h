@@ -9,8 +9,9 @@ namespace stereoaim {
 // maximise, and a drag of the border does not resize the window wherever the
 // desktop can refuse that drag and still maximise.  Maximised, the window
 // takes whatever size the desktop gives it; its controls keep their places
-// and the new space shows the window colour.  Restored, it has its size at
-// this call again.
+// and the new space shows the window colour.  Restored, it has the size it
+// had before: its size at this call, unless a drag of the border changed
+// that where the desktop allows one.
 //
 // What each desktop can be asked differs, and this is the one place that
 // knows it:
