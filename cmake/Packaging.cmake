@@ -111,6 +111,9 @@ if(STEREOAIM_BUILD_GUI)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   endif()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, qt6-translations-l10n")
+  # Qt's Wayland platform plugin, with which the program runs natively on a
+  # Wayland desktop; without it Qt falls back to X11 through XWayland.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 endif()
 
 include(CPack)

@@ -5,6 +5,7 @@
 // in the global namespace with the types.
 
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -23,4 +24,10 @@ inline void PrintTo(const QPoint &point, std::ostream *out)
 inline void PrintTo(const QSize &size, std::ostream *out)
 {
     *out << size.width() << " x " << size.height();
+}
+
+inline void PrintTo(const QRect &rect, std::ostream *out)
+{
+    *out << rect.width() << " x " << rect.height() << " at (" << rect.x() << ", " << rect.y()
+         << ")";
 }

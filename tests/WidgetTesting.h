@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -62,7 +63,11 @@ inline void LoadThroughDialog(QWidget &form, const char *button, const std::stri
             dialog->reject();
             return;
         }
-        // Once the name edit has focus the dialog ignores selectFile().
+        // Until the name edit has the focus, which a compositor gives in its
+        // own time, the list keeps the previous choice selected, and the
+        // dialog would return that one; once the edit has the focus the
+        // dialog ignores selectFile().
+        dialog->findChild<QAbstractItemView *>(QStringLiteral("listView"))->clearSelection();
         auto *nameEdit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         nameEdit->setText(QString::fromStdString(path));
         static_cast<QDialog *>(dialog)->accept();
@@ -86,6 +91,15 @@ inline void ShowStill(QWidget &form)
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     Control<QTimer>(form, "Timer1")->stop();
+}
+
+// Asks for the window to be made active and waits until it is. Qt's own
+// wait gives up at once where a window cannot activate itself (Wayland),
+// though the compositor activates it soon after it shows.
+inline bool WaitActive(QWidget &window)
+{
+    window.activateWindow();
+    return QTest::qWaitFor([&window] { return window.isActiveWindow(); });
 }
 
 // A point of a control in the coordinates of the window, for events that go

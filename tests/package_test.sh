@@ -228,6 +228,9 @@ for package in libqt6core6 libqt6gui6 libqt6widgets6 libturbojpeg0 fonts-liberat
   # a whole name in the comma-separated list, with or without a version
   grep -Eq "(^|, )$package( \(|,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
+# Qt's Wayland plugin, so that the program runs natively on a Wayland desktop.
+recommends=$(dpkg-deb -f "$deb" Recommends)
+grep -Eq "(^|, )qt6-wayland( \(|,|$)" <<<"$recommends" || fail "Recommends lacks qt6-wayland: $recommends"
 [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "the package has no maintainer"
 
 # lintian exits 2 when it finds an error, 1 when it cannot check at all.

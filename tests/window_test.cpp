@@ -214,7 +214,6 @@ TEST_F(WindowTest, WindowSettingsFormulaCaptionsAndCursors)
     Show();
     EXPECT_EQ(form->objectName(), QStringLiteral("Form1"));
     EXPECT_EQ(form->size(), QSize(1016, 538));
-    EXPECT_EQ(form->minimumSize(), form->maximumSize()) << "not resizable by dragging";
     EXPECT_TRUE(form->windowTitle().startsWith(QStringLiteral("Исследование попадания точек") +
                                                QString(49, QLatin1Char(' ')) +
                                                QStringLiteral("(сайт ")));
@@ -943,8 +942,7 @@ TEST_F(WindowTest, MarkerShowsWholeBesideAPictureSmallerThanThePane)
 TEST_F(WindowTest, EnterAndReturnPressTheFocusedButton)
 {
     Show();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(WaitActive(*form));
     struct Case {
         const char *button;
         Qt::Key key;

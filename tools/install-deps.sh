@@ -7,8 +7,10 @@ set -euo pipefail
 packages=(
   build-essential cmake qt6-base-dev libgtest-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation2
-  xvfb xauth xdotool imagemagick
+  xvfb xauth xdotool x11-utils imagemagick
   openbox  # a window manager, to see the window framed under Xvfb
+  libxcb1-dev  # the window's border, told to X11 window managers
+  weston libweston-10-dev qt6-wayland  # the window tests on a headless Wayland compositor
   clang-14 libclang-rt-14-dev valgrind desktop-file-utils
   libboost-dev libturbojpeg0-dev qt6-translations-l10n
   g++-aarch64-linux-gnu qemu-user-static

@@ -2,11 +2,22 @@
 # Installs what is missing, builds, and runs every test headless: once in a
 # plain build and once built with AddressSanitizer and UBSan, both with
 # warnings as errors; in between, a short bounded run of each fuzz target.
+# The widget tests that show the window run on Qt's offscreen platform and
+# again on a headless Weston and on Xvfb with openbox.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/install-deps.sh"
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
+# The window tests run again on a headless Weston, which CTest starts in
+# each build folder and stops after them; stopped here as well when a run
+# is cut short.
+stop_compositors() {
+  for build in build build-sanitize; do
+    "$root/tests/desktops/weston.sh" stop "$root/$build/tests/desktops/wayland"
+  done
+}
+trap stop_compositors EXIT
 
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DSTEREOAIM_WERROR=ON >/dev/null
 cmake --build "$root/build" -j"$jobs"

@@ -14,7 +14,9 @@
 #include "geometry/Geometry.h"
 #include "matching/Differences.h"
 #include "platform/Exception.h"
+#include "platform/FileOpenDialog.h"
 #include "platform/QtPictureDecoder.h"
+#include "platform/WindowBorder.h"
 
 using stereoaim::DecimalText;
 using stereoaim::Exception;
@@ -150,9 +152,10 @@ TForm1::TForm1(QWidget *Owner)
     Image4->SetPicture(marker);
     for (QPushButton *button : {BitBtn2, BitBtn3, BitBtn4, BitBtn5})
         button->setIcon(WithWhiteSeeThrough(button->icon(), button->iconSize()));
+    stereoaim::SetSingleBorder(*this);
     stereoaim::CentreOnDesktop(*this);
 
-    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1 = new stereoaim::FileOpenDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     OpenDialog1->setFileMode(QFileDialog::ExistingFile);
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
