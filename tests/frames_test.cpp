@@ -16,6 +16,7 @@
 #include "frames/PictureDecoder.h"
 #include "frames/RowStore.h"
 #include "frames/SampleStore.h"
+#include "frames/ZeroedBlock.h"
 #include "support/BmpBuilder.h"
 #include "support/ResultPrinting.h"
 #include "support/StoreProbe.h"
@@ -795,6 +796,25 @@ TEST(FrameReader, DrawsThePictureOfTheSamplesItStores)
               FrameFault::TooWide);
     EXPECT_EQ(picture.width, 18);
     EXPECT_EQ(picture.pixels[3], MissingPixel);
+}
+
+// --- the memory of the stores -----------------------------------------------------
+
+// Zeros on a cache line, every byte of them there to write, whatever the
+// size: less than a page, a page and a byte, huge pages and a few bytes.
+TEST(ZeroedBlock, IsZeroedAlignedAndWholeWhateverItsSize)
+{
+    for (const std::size_t bytes :
+         {std::size_t{1}, std::size_t{4097}, (std::size_t{3} << 20) + 5}) {
+        SCOPED_TRACE(bytes);
+        const ZeroedBlock block(bytes);
+        auto *data = static_cast<unsigned char *>(block.Data());
+        ASSERT_EQ(block.Size(), bytes);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(data) % 64, 0u);
+        EXPECT_TRUE(std::all_of(data, data + bytes, [](unsigned char b) { return b == 0; }));
+        std::fill(data, data + bytes, std::uint8_t{0xA5});
+        EXPECT_EQ(data[bytes - 1], 0xA5);
+    }
 }
 
 // --- the bitmap header ----------------------------------------------------------
