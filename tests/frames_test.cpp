@@ -32,6 +32,7 @@ using testing::Mark;
 using testing::Store;
 using testing::Untouched;
 using testing::PatternPixel;
+using testing::PictureRoom;
 
 constexpr std::int32_t MaxWidth = 2048;
 constexpr std::int32_t MaxHeight = 1536;
@@ -725,7 +726,7 @@ TEST_P(StoringRows, FillTheRegionAndDrawThePictureFromTheSameValues)
     for (const bool withPicture : {false, true}) {
         SCOPED_TRACE(withPicture ? "with the picture" : "samples alone");
         Mark(c.width + 1, c.height + 1);
-        FramePixels picture;
+        FramePixels picture = PictureRoom();
         StoreRows(rows, Store(), withPicture ? &picture : nullptr);
 
         std::size_t mismatches = 0;
@@ -774,7 +775,7 @@ TEST(FrameReader, DrawsThePictureOfTheSamplesItStores)
     layout.height = 17;
     const std::vector<std::uint8_t> bytes = Cut(MakeBmp(layout), 54 + 56 * 16 + 10);
     MemoryByteSource source(bytes);
-    FramePixels picture;
+    FramePixels picture = PictureRoom();
     const FrameResult result = ReadFrame(source, Store(), MaxWidth, MaxHeight, nullptr, &picture);
     ASSERT_TRUE(result.Loaded()) << FaultText(result);
     ASSERT_EQ(picture.width, 18);

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <new>
 
 // Every x86-64 processor has SSE2; GCC and Clang say so with __SSE2__,
 // MSVC only by the target.
@@ -28,8 +27,6 @@ constexpr std::int32_t TileRows = 16;
 constexpr std::int32_t TileColumns = 16;
 // Samples from one column of the store to the next.
 constexpr std::size_t ColumnStride = std::size_t{SampleStore::Height} * SampleStore::Channels;
-// Where the picture's pixels are aligned, in bytes: one cache line.
-constexpr std::size_t PictureAlignment = 64;
 // How far ahead along each of its 16 source rows a tile asks for the bytes
 // of the tiles to come, in bytes: eight tiles.  The machine's own
 // prefetching follows so many rows at once poorly.
@@ -171,22 +168,13 @@ void StoreCutRows(const PixelRows &rows, std::int32_t r0, std::int32_t count, Sa
 
 } // namespace
 
-void FramePixels::Free::operator()(std::uint32_t *pixels) const noexcept
-{
-    ::operator delete[](pixels, std::align_val_t{PictureAlignment});
-}
-
 void StoreRows(const PixelRows &rows, SampleStore &store, FramePixels *picture)
 {
     const std::int32_t width = rows.width;
     const std::int32_t height = rows.height;
     std::uint32_t *pixels = nullptr;
     if (picture != nullptr) {
-        const std::size_t count =
-            static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-        pixels = static_cast<std::uint32_t *>(
-            ::operator new[](count * sizeof(std::uint32_t), std::align_val_t{PictureAlignment}));
-        picture->pixels.reset(pixels);
+        pixels = picture->pixels;
         picture->width = width;
         picture->height = height;
     }

@@ -1,0 +1,82 @@
+// Loading frames through the window as a user does, load after load: what
+// each load shows, the memory its picture is drawn in, and what a load
+// resets or leaves alone.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <memory>
+
+#include "WidgetTesting.h"
+#include "platform/FramePicture.h"
+#include "support/BmpBuilder.h"
+
+namespace stereoaim::testing {
+namespace {
+
+class LoadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestApplication();
+        form = std::make_unique<TForm1>();
+    }
+
+    const QImage &Picture(const char *name) const
+    {
+        return Control<FramePicture>(*form, name)->Image();
+    }
+
+    std::unique_ptr<TForm1> form;
+};
+
+// A frame whose pixels differ from PatternPixel's everywhere.
+BmpLayout Shifted(BmpLayout layout)
+{
+    layout.pixel = [](std::int32_t x, std::int32_t y) { return PatternPixel(x + 5, y + 3); };
+    return layout;
+}
+
+// The picture's colour of frame pixel (x, y), y from the bottom, as `layout`
+// writes it.
+QRgb ShownColour(const BmpLayout &layout, std::int32_t x, std::int32_t y)
+{
+    const Bgr colour = layout.pixel(x, y);
+    return qRgb(colour.red, colour.green, colour.blue);
+}
+
+// Later loads of a side draw into the memory its first load drew into, and
+// the two sides into memory of their own.
+TEST_F(LoadTest, EachSideDrawsEveryLoadIntoItsOwnMemory)
+{
+    const BmpLayout first{.width = 64, .height = 48};
+    const BmpLayout second = Shifted(first);
+    LoadFrame(*form, "Button1", first);
+    const uchar *left = Picture("Image1").constBits();
+    LoadFrame(*form, "Button2", second);
+    EXPECT_NE(Picture("Image2").constBits(), left);
+    LoadFrame(*form, "Button1", second);
+    EXPECT_EQ(Picture("Image1").constBits(), left);
+    EXPECT_EQ(Picture("Image1").pixel(0, 47), ShownColour(second, 0, 0));
+    EXPECT_EQ(Picture("Image2").pixel(0, 47), ShownColour(second, 0, 0));
+}
+
+// A copy of a picture that someone keeps is not drawn over by the next load
+// of its side: that load draws elsewhere.
+TEST_F(LoadTest, AKeptPictureKeepsItsPixelsThroughLaterLoads)
+{
+    const BmpLayout first{.width = 64, .height = 48};
+    const BmpLayout second = Shifted(first);
+    LoadFrame(*form, "Button1", first);
+    const QImage kept = Picture("Image1");
+    const QImage pixels = kept.copy();
+    LoadFrame(*form, "Button1", second);
+    LoadFrame(*form, "Button1", first);
+    EXPECT_EQ(kept, pixels);
+    EXPECT_NE(Picture("Image1").constBits(), kept.constBits());
+    EXPECT_EQ(Picture("Image1"), pixels);
+}
+
+} // namespace
+} // namespace stereoaim::testing
