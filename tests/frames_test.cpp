@@ -695,15 +695,18 @@ void PrintTo(const RowsCase &c, std::ostream *os)
 class StoringRows : public ::testing::TestWithParam<RowsCase> {};
 
 // Widths and heights on both sides of the 16 x 16 tiles the rows are stored
-// in; widths that are a multiple of 16 take the picture's other write path;
-// and data cut in a tile's first row, in its middle, or before any byte.
+// in; whole tiles at a row's end, read a few bytes past the row where
+// padding or another row follows and never past the data; and data cut in
+// a tile's first row, in its middle, or before any byte.
 INSTANTIATE_TEST_SUITE_P(
     Table, StoringRows,
     ::testing::Values(RowsCase{"OnePixel", 1, 1, 4, false, SIZE_MAX},
                       RowsCase{"PaddedBottomUp", 5, 3, 16, false, SIZE_MAX},
                       RowsCase{"TopDownUnpadded", 3, 2, 9, true, SIZE_MAX},
                       RowsCase{"TilesAndTails", 17, 33, 52, false, SIZE_MAX},
+                      RowsCase{"TileAndTailUnpadded", 17, 16, 51, false, SIZE_MAX},
                       RowsCase{"WholeTilesTopDown", 32, 35, 96, true, SIZE_MAX},
+                      RowsCase{"WholeTilesPadded", 48, 32, 148, false, SIZE_MAX},
                       RowsCase{"CutInSecondTileRow", 20, 40, 60, false, 60 * 17 + 7},
                       RowsCase{"CutMidTile", 32, 20, 96, true, 96 * 5 + 50},
                       RowsCase{"NothingThere", 4, 3, 12, false, 0}),
