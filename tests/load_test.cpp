@@ -6,9 +6,11 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <memory>
 
 #include "WidgetTesting.h"
+#include "geometry/Geometry.h"
 #include "platform/FramePicture.h"
 #include "support/BmpBuilder.h"
 
@@ -44,6 +46,35 @@ QRgb ShownColour(const BmpLayout &layout, std::int32_t x, std::int32_t y)
 {
     const Bgr colour = layout.pixel(x, y);
     return qRgb(colour.red, colour.green, colour.blue);
+}
+
+// The picture as it paints, against the frame: each painted pixel shows the
+// frame pixel that the picture's geometry puts under it.
+void ExpectPaintedFrame(FramePicture &picture, const BmpLayout &layout, float scale)
+{
+    const QImage shown = picture.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), picture.size());
+    for (int y = 0; y < shown.height(); y += 5)
+        for (int x = 0; x < shown.width(); x += 3) {
+            const std::int32_t column = std::min(ShownColumnAt(x, scale) - 1, layout.width - 1);
+            const std::int32_t row =
+                std::clamp(ShownRowAt(y, scale, layout.height) - 1, 0, layout.height - 1);
+            ASSERT_EQ(shown.pixel(x, y), ShownColour(layout, column, row)) << x << ", " << y;
+        }
+}
+
+// A frame of another size paints at its own scale, and then one of the same
+// size with other pixels paints those.
+TEST_F(LoadTest, EachLoadPaintsItsOwnFrame)
+{
+    auto *picture = Control<FramePicture>(*form, "Image1");
+    const BmpLayout small{.width = 64, .height = 48};
+    const BmpLayout large{.width = 1366, .height = 768};
+    for (const BmpLayout &layout : {small, large, Shifted(large)}) {
+        SCOPED_TRACE(layout.width);
+        LoadFrame(*form, "Button1", layout);
+        ASSERT_NO_FATAL_FAILURE(ExpectPaintedFrame(*picture, layout, form->Scale(1)));
+    }
 }
 
 // Later loads of a side draw into the memory its first load drew into, and
