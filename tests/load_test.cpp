@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLabel>
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "WidgetTesting.h"
 #include "geometry/Geometry.h"
@@ -107,6 +109,24 @@ TEST_F(LoadTest, AKeptPictureKeepsItsPixelsThroughLaterLoads)
     EXPECT_EQ(kept, pixels);
     EXPECT_NE(Picture("Image1").constBits(), kept.constBits());
     EXPECT_EQ(Picture("Image1"), pixels);
+}
+
+// A JPEG whose data is damaged where libjpeg's fast path would let it pass
+// is refused with the reason, and the side keeps what it showed.
+TEST_F(LoadTest, DamagedJpegIsRefusedWithItsReason)
+{
+    const BmpLayout shown{.width = 64, .height = 48};
+    LoadFrame(*form, "Button1", shown);
+    const QImage before = Picture("Image1").copy();
+    const std::string path = std::string(STEREOAIM_TEST_DATA) + "/jpeg/bad-huffman-code.jpg";
+    ReportCatcher reports;
+    LoadThroughDialog(*form, "Button1", path);
+    ASSERT_EQ(reports.messages.size(), 1);
+    EXPECT_EQ(reports.messages[0], QStringLiteral("Файл «%1» не загружен: данные JPEG повреждены.")
+                                       .arg(QString::fromStdString(path)));
+    EXPECT_EQ(Picture("Image1"), before);
+    EXPECT_EQ(Text(*form, "Edit5"), QStringLiteral("48"));
+    EXPECT_EQ(Control<QLabel>(*form, "Label17")->text(), QStringLiteral("64 >< 48"));
 }
 
 } // namespace
