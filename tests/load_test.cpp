@@ -6,14 +6,18 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <numeric>
 #include <string>
 
 #include "WidgetTesting.h"
 #include "geometry/Geometry.h"
 #include "platform/FramePicture.h"
+#include "platform/ScrollPane.h"
 #include "support/BmpBuilder.h"
 
 namespace stereoaim::testing {
@@ -48,6 +52,12 @@ QRgb ShownColour(const BmpLayout &layout, std::int32_t x, std::int32_t y)
 {
     const Bgr colour = layout.pixel(x, y);
     return qRgb(colour.red, colour.green, colour.blue);
+}
+
+// Every sample of a store added up, to tell whether a load wrote it.
+std::int64_t SampleSum(const SampleStore &store)
+{
+    return std::accumulate(store.Data(), store.Data() + SampleStore::Count, std::int64_t{0});
 }
 
 // The picture as it paints, against the frame: each painted pixel shows the
@@ -109,6 +119,57 @@ TEST_F(LoadTest, AKeptPictureKeepsItsPixelsThroughLaterLoads)
     EXPECT_EQ(kept, pixels);
     EXPECT_NE(Picture("Image1").constBits(), kept.constBits());
     EXPECT_EQ(Picture("Image1"), pixels);
+}
+
+// Zoomed in and aimed near the bottom-right corner, so that both scroll
+// bars moved, a side scrolls home with its next load: of a frame of the
+// same size, whose scroll range is the one it had.
+TEST_F(LoadTest, LoadScrollsThePaneHomeOnBothAxes)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowStill(*form));
+    Control<QWidget>(*form, "Image3")->hide(); // clicks reach the picture
+    const BmpLayout frame{.width = 640, .height = 480};
+    LoadFrame(*form, "Button1", frame);
+    for (int zoom = 0; zoom < 3; ++zoom)
+        Control<QPushButton>(*form, "BitBtn2")->click();
+    auto *pane = Control<ScrollPane>(*form, "ScrollBox1");
+    auto *picture = Control<QWidget>(*form, "Image1");
+    pane->SetHorzPosition(picture->width());
+    pane->SetVertPosition(picture->height());
+    ClickOver(*form, "Image1", QPoint(picture->width() - 20, picture->height() - 20));
+    ASSERT_GT(Text(*form, "Edit4").toInt(), 600);
+    ASSERT_LT(Text(*form, "Edit5").toInt(), 20);
+    ASSERT_GT(pane->HorzPosition(), 0);
+    ASSERT_GT(pane->VertPosition(), 0);
+
+    LoadFrame(*form, "Button1", Shifted(frame));
+    EXPECT_EQ(pane->HorzPosition(), 0);
+    EXPECT_EQ(pane->VertPosition(), 0);
+    EXPECT_EQ(picture->mapTo(pane->viewport(), QPoint(0, 0)), QPoint(0, 0));
+    EXPECT_EQ(MarkerPlace(*form, "ScrollBox1", "Image3"), QPoint(-7, -7));
+}
+
+// The dialog keeps the file chosen last after a cancel: a cancelled load of
+// the right side, after a load of the left, loads that file nowhere.
+TEST_F(LoadTest, CancelledDialogAfterALoadChangesNeitherSide)
+{
+    const BmpLayout left{.width = 64, .height = 48};
+    TempFile file(MakeBmp(left));
+    LoadThroughDialog(*form, "Button1", file.Path());
+    const QImage leftPicture = Picture("Image1").copy();
+    const std::int64_t leftSum = SampleSum(form->Samples(1));
+
+    LoadThroughDialog(*form, "Button2", "");
+    EXPECT_EQ(Text(*form, "Edit1"), QString::fromStdString(file.Path()));
+    EXPECT_TRUE(Picture("Image2").isNull());
+    EXPECT_EQ(Control<QLabel>(*form, "Label18")->text(), QString());
+    EXPECT_EQ(Text(*form, "Edit9"), QStringLiteral("240")) << "the right aim as at start";
+    EXPECT_EQ(SampleSum(form->Samples(2)), 0);
+    EXPECT_EQ(Picture("Image1"), leftPicture);
+    EXPECT_EQ(Control<QLabel>(*form, "Label17")->text(), QStringLiteral("64 >< 48"));
+    EXPECT_EQ(SampleSum(form->Samples(1)), leftSum);
+    EXPECT_EQ(form->CurrentFrameWidth(), 64);
+    EXPECT_EQ(form->CurrentFrameHeight(), 48);
 }
 
 // A JPEG whose data is damaged where libjpeg's fast path would let it pass
