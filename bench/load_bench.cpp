@@ -420,19 +420,26 @@ int main(int argc, char **argv)
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
 
-    // The memory the window holds once each side has shown a frame, before
-    // anything else ran in this process.
-    Shared();
-    {
-        Subject window = MakeWindow();
-        PaintWatch shown(window.window.get());
-        window.window->show();
+    // The first loads of this process, where the memory the loads use is
+    // met for the first time, for the window and then the viewer; and what
+    // the window holds once each side shows a frame.
+    const Files &files = Shared();
+    const long withoutWindow = StatusKilobytes("VmRSS");
+    for (Subject (*make)() : {MakeWindow, MakeViewer}) {
+        Subject subject = make();
+        PaintWatch shown(subject.window.get());
+        subject.window->show();
         shown.Wait();
-        TimedLoad(window, 0, Shared().bmp.a.Path());
-        TimedLoad(window, 1, Shared().bmp.b.Path());
-        std::printf("the window with a 2048 x 1536 frame on each side: %ld kB resident, "
-                    "%ld kB at the peak (the process, with Qt and the files of this run)\n",
-                    StatusKilobytes("VmRSS"), StatusKilobytes("VmHWM"));
+        const Load left = TimedLoad(subject, 0, files.bmp.a.Path());
+        const Load right = TimedLoad(subject, 1, files.bmp.b.Path());
+        std::printf("first BMP loads of this process, %s: %.1f ms (%ld page faults) on the "
+                    "left, %.1f ms (%ld) on the right\n",
+                    make == MakeWindow ? "window" : "viewer", left.ms, left.faults, right.ms,
+                    right.faults);
+        if (make == MakeWindow)
+            std::printf("memory of the process: %ld kB resident without the window, %ld kB with "
+                        "it and a frame on each side, %ld kB at the peak\n",
+                        withoutWindow, StatusKilobytes("VmRSS"), StatusKilobytes("VmHWM"));
     }
 
     RatioReporter reporter;
