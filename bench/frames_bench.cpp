@@ -1,12 +1,14 @@
-// Loading a 2048 x 1536 frame, side by side in one run with its baselines:
+// The frame reader in a loop over memory that is already made real, side by
+// side in one run with its baselines.  These are figures of the reader's own
+// work, not of what a user waits for: load_bench times the load in the
+// window, from the dialog to the picture painted, against a Qt viewer.
 //
-// - the reader alone (samples only) against the floor of that work: one bulk
-//   read of the file's bytes and one sequential write of the store region;
-// - the whole load (samples, and the picture drawn from them) against Qt's
-//   own QImageReader decode of the same 24-bit file;
-// - the whole load of a JPEG of the same picture, decoded by libjpeg-turbo,
-//   against Qt's decode of that JPEG;
-// - the reader on a PNG of the same picture against Qt's decode of the PNG.
+// - the reader on a 2048 x 1536 24-bit BMP (samples only) against the floor
+//   of that work: one bulk read of the file's bytes and one sequential
+//   write of the store region;
+// - the reader on a JPEG and on a PNG of the same picture, decoded, against
+//   Qt's own QImageReader decode of that file: what the samples and the
+//   checks add to a decode.
 //
 // Each benchmark also reports its fastest repetition, which the ratios at
 // the end compare:
@@ -26,7 +28,6 @@
 #include <utility>
 #include <vector>
 
-#include "FrameImage.h"
 #include "RatioReporter.h"
 #include "frames/ByteSource.h"
 #include "frames/FrameReader.h"
@@ -91,19 +92,6 @@ void Read(benchmark::State &state, const std::string &path)
     }
 }
 
-// What the window does: the samples, and the picture as an image.
-void Load(benchmark::State &state, const std::string &path)
-{
-    Fixture &f = Shared();
-    for (auto _ : state) {
-        FramePixels pixels;
-        if (!ReadFrameFile(path, f.store, 2048, 1536, &f.decoder, &pixels).Loaded())
-            state.SkipWithError("the frame did not load");
-        QImage picture = FrameImage(std::move(pixels));
-        benchmark::DoNotOptimize(picture.constBits());
-    }
-}
-
 void QtDecode(benchmark::State &state, const std::string &path)
 {
     for (auto _ : state) {
@@ -117,9 +105,7 @@ void QtDecode(benchmark::State &state, const std::string &path)
 }
 
 void ReadFrameBmp(benchmark::State &state) { Read(state, Shared().bmpFile.Path()); }
-void LoadFrameBmp(benchmark::State &state) { Load(state, Shared().bmpFile.Path()); }
-void QtDecodeBmp(benchmark::State &state) { QtDecode(state, Shared().bmpFile.Path()); }
-void LoadFrameJpeg(benchmark::State &state) { Load(state, Shared().jpegFile.Path()); }
+void ReadFrameJpeg(benchmark::State &state) { Read(state, Shared().jpegFile.Path()); }
 void QtDecodeJpeg(benchmark::State &state) { QtDecode(state, Shared().jpegFile.Path()); }
 void ReadFramePng(benchmark::State &state) { Read(state, Shared().pngFile.Path()); }
 void QtDecodePng(benchmark::State &state) { QtDecode(state, Shared().pngFile.Path()); }
@@ -129,10 +115,8 @@ void QtDecodePng(benchmark::State &state) { QtDecode(state, Shared().pngFile.Pat
 
 FRAME_BENCHMARK(Floor);
 FRAME_BENCHMARK(ReadFrameBmp);
-FRAME_BENCHMARK(QtDecodeBmp);
-FRAME_BENCHMARK(LoadFrameBmp);
 FRAME_BENCHMARK(QtDecodeJpeg);
-FRAME_BENCHMARK(LoadFrameJpeg);
+FRAME_BENCHMARK(ReadFrameJpeg);
 FRAME_BENCHMARK(QtDecodePng);
 FRAME_BENCHMARK(ReadFramePng);
 
@@ -145,10 +129,8 @@ int main(int argc, char **argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.Ratio("reader / floor", "ReadFrameBmp", "Floor", "goal: at most 2.5");
-    reporter.Ratio("reader / Qt decode", "ReadFrameBmp", "QtDecodeBmp", "goal: below 1");
-    reporter.Ratio("whole load / Qt decode", "LoadFrameBmp", "QtDecodeBmp", "goal: at most 0.75");
-    reporter.Ratio("JPEG whole load / Qt decode", "LoadFrameJpeg", "QtDecodeJpeg",
-                   "libjpeg-turbo and the samples against Qt's reader");
+    reporter.Ratio("JPEG through reader / Qt alone", "ReadFrameJpeg", "QtDecodeJpeg",
+                   "cost of the samples over Qt's decode");
     reporter.Ratio("PNG through reader / Qt alone", "ReadFramePng", "QtDecodePng",
                    "cost of the samples over Qt's decode");
     benchmark::Shutdown();

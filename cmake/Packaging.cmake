@@ -102,7 +102,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 if(STEREOAIM_BUILD_GUI)
   # The libraries the program links, with their versions, come from
   # dpkg-shlibdeps when CPack builds the package (Qt's image and platform
-  # plugins are in libqt6gui6, which it links; libturbojpeg0 decodes JPEG).
+  # plugins are in libqt6gui6, which it links; libjpeg62-turbo decodes JPEG).
   # Added here is what the program needs at run time that no link shows:
   # the Liberation fonts that its fixed layout is measured with (fontconfig
   # would substitute a wider face and cut captions off), and Qt's own

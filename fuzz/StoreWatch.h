@@ -18,6 +18,7 @@
 
 #include "frames/FrameReader.h"
 #include "frames/SampleStore.h"
+#include "frames/ZeroedBlock.h"
 
 // Loops over millions of samples, without the sanitizers' checks and
 // libFuzzer's counters on each one.
@@ -65,12 +66,16 @@ inline void Require(bool condition)
 
 class StoreWatch {
 public:
-    StoreWatch() : store_(std::make_unique<SampleStore>())
+    StoreWatch()
+        : store_(std::make_unique<SampleStore>()),
+          picture_(std::make_unique<ZeroedBlock>(FramePixels::Capacity * sizeof(std::uint32_t)))
     {
         Fill(SampleStore::Width, SampleStore::Height);
     }
 
     SampleStore &Store() noexcept { return *store_; }
+    // Where a load draws its picture, its sizes not yet set.
+    FramePixels Picture() noexcept { return {static_cast<std::uint32_t *>(picture_->Data())}; }
 
     // Runs the checks on what a load under `limits` left, then puts the
     // store back into its known state.
@@ -83,13 +88,13 @@ public:
         Require(!FaultText(result).empty() || result.Loaded());
         if (!result.Loaded()) {
             Require(AllUntouched(0, watchedWidth, 0, watchedHeight));
-            Require(picture.pixels == nullptr);
+            Require(picture.width == 0 && picture.height == 0);
             return;
         }
         const std::int32_t width = result.width, height = result.height;
         Require(width >= 1 && width <= limits.width);
         Require(height >= 1 && height <= limits.height);
-        Require(picture.width == width && picture.height == height && picture.pixels != nullptr);
+        Require(picture.width == width && picture.height == height);
         Require(FrameShowsItsSamples(result, picture));
         Require(AllUntouched(width, watchedWidth, 0, watchedHeight));
         Require(AllUntouched(0, width, height, watchedHeight));
@@ -150,6 +155,7 @@ private:
     }
 
     std::unique_ptr<SampleStore> store_;
+    std::unique_ptr<ZeroedBlock> picture_;
 };
 
 // The one watch of a fuzz program, made at its first input.

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const bool withDecoder : {false, true}) {
         EchoDecoder decoder;
         MemoryByteSource source(bytes);
-        FramePixels picture;
+        FramePixels picture = fuzzing::Watch().Picture();
         const FrameResult result =
             ReadFrame(source, fuzzing::Watch().Store(), limits.width, limits.height,
                       withDecoder ? &decoder : nullptr, &picture);

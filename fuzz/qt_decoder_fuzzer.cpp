@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const fuzzing::Limits limits = fuzzing::LimitsFor(bytes);
     QtPictureDecoder decoder;
     MemoryByteSource source(bytes);
-    FramePixels picture;
+    FramePixels picture = fuzzing::Watch().Picture();
     const FrameResult result = ReadFrame(source, fuzzing::Watch().Store(), limits.width,
                                          limits.height, &decoder, &picture);
     fuzzing::Watch().Check(result, picture, limits);

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -24,6 +23,7 @@
 #include "platform/Exception.h"
 #include "platform/ScrollPane.h"
 #include "support/BmpBuilder.h"
+#include "support/DialogChoice.h"
 
 namespace stereoaim::testing {
 
@@ -57,21 +57,7 @@ public:
 // (or cancels it when the path is empty).
 inline void LoadThroughDialog(QWidget &form, const char *button, const std::string &path)
 {
-    auto *dialog = Control<QFileDialog>(form, "OpenDialog1");
-    QTimer::singleShot(0, dialog, [dialog, path] {
-        if (path.empty()) {
-            dialog->reject();
-            return;
-        }
-        // Until the name edit has the focus, which a compositor gives in its
-        // own time, the list keeps the previous choice selected, and the
-        // dialog would return that one; once the edit has the focus the
-        // dialog ignores selectFile().
-        dialog->findChild<QAbstractItemView *>(QStringLiteral("listView"))->clearSelection();
-        auto *nameEdit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        nameEdit->setText(QString::fromStdString(path));
-        static_cast<QDialog *>(dialog)->accept();
-    });
+    ChooseWhenShown(Control<QFileDialog>(form, "OpenDialog1"), QString::fromStdString(path));
     Control<QPushButton>(form, button)->click();
 }
 

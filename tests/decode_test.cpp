@@ -744,6 +744,14 @@ INSTANTIATE_TEST_SUITE_P(
         JpegCase{"EndsEarly", [] { return PatternJpeg(JpegDamage::EndsEarly); },
                  FrameFault::Damaged},
         JpegCase{"ExtraneousBytes", [] { return PatternJpeg(JpegDamage::ExtraneousBytes); },
+                 FrameFault::Damaged},
+        // A bad code where a decoder that holds the whole file takes its fast
+        // path, which lets the code pass (tests/data/jpeg/README.md).
+        JpegCase{"BadHuffmanCodeInLongData",
+                 [] {
+                     return testing::ReadFileBytes(std::string(STEREOAIM_TEST_DATA) +
+                                                   "/jpeg/bad-huffman-code.jpg");
+                 },
                  FrameFault::Damaged}),
     [](const auto &info) { return std::string(info.param.name); });
 

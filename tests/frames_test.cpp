@@ -16,6 +16,7 @@
 #include "frames/PictureDecoder.h"
 #include "frames/RowStore.h"
 #include "frames/SampleStore.h"
+#include "frames/ZeroedBlock.h"
 #include "support/BmpBuilder.h"
 #include "support/ResultPrinting.h"
 #include "support/StoreProbe.h"
@@ -31,6 +32,7 @@ using testing::Mark;
 using testing::Store;
 using testing::Untouched;
 using testing::PatternPixel;
+using testing::PictureRoom;
 
 constexpr std::int32_t MaxWidth = 2048;
 constexpr std::int32_t MaxHeight = 1536;
@@ -693,15 +695,18 @@ void PrintTo(const RowsCase &c, std::ostream *os)
 class StoringRows : public ::testing::TestWithParam<RowsCase> {};
 
 // Widths and heights on both sides of the 16 x 16 tiles the rows are stored
-// in; widths that are a multiple of 16 take the picture's other write path;
-// and data cut in a tile's first row, in its middle, or before any byte.
+// in; whole tiles at a row's end, read a few bytes past the row where
+// padding or another row follows and never past the data; and data cut in
+// a tile's first row, in its middle, or before any byte.
 INSTANTIATE_TEST_SUITE_P(
     Table, StoringRows,
     ::testing::Values(RowsCase{"OnePixel", 1, 1, 4, false, SIZE_MAX},
                       RowsCase{"PaddedBottomUp", 5, 3, 16, false, SIZE_MAX},
                       RowsCase{"TopDownUnpadded", 3, 2, 9, true, SIZE_MAX},
                       RowsCase{"TilesAndTails", 17, 33, 52, false, SIZE_MAX},
+                      RowsCase{"TileAndTailUnpadded", 17, 16, 51, false, SIZE_MAX},
                       RowsCase{"WholeTilesTopDown", 32, 35, 96, true, SIZE_MAX},
+                      RowsCase{"WholeTilesPadded", 48, 32, 148, false, SIZE_MAX},
                       RowsCase{"CutInSecondTileRow", 20, 40, 60, false, 60 * 17 + 7},
                       RowsCase{"CutMidTile", 32, 20, 96, true, 96 * 5 + 50},
                       RowsCase{"NothingThere", 4, 3, 12, false, 0}),
@@ -724,7 +729,7 @@ TEST_P(StoringRows, FillTheRegionAndDrawThePictureFromTheSameValues)
     for (const bool withPicture : {false, true}) {
         SCOPED_TRACE(withPicture ? "with the picture" : "samples alone");
         Mark(c.width + 1, c.height + 1);
-        FramePixels picture;
+        FramePixels picture = PictureRoom();
         StoreRows(rows, Store(), withPicture ? &picture : nullptr);
 
         std::size_t mismatches = 0;
@@ -773,7 +778,7 @@ TEST(FrameReader, DrawsThePictureOfTheSamplesItStores)
     layout.height = 17;
     const std::vector<std::uint8_t> bytes = Cut(MakeBmp(layout), 54 + 56 * 16 + 10);
     MemoryByteSource source(bytes);
-    FramePixels picture;
+    FramePixels picture = PictureRoom();
     const FrameResult result = ReadFrame(source, Store(), MaxWidth, MaxHeight, nullptr, &picture);
     ASSERT_TRUE(result.Loaded()) << FaultText(result);
     ASSERT_EQ(picture.width, 18);
@@ -795,6 +800,25 @@ TEST(FrameReader, DrawsThePictureOfTheSamplesItStores)
               FrameFault::TooWide);
     EXPECT_EQ(picture.width, 18);
     EXPECT_EQ(picture.pixels[3], MissingPixel);
+}
+
+// --- the memory of the stores -----------------------------------------------------
+
+// Zeros on a cache line, every byte of them there to write, whatever the
+// size: less than a page, a page and a byte, huge pages and a few bytes.
+TEST(ZeroedBlock, IsZeroedAlignedAndWholeWhateverItsSize)
+{
+    for (const std::size_t bytes :
+         {std::size_t{1}, std::size_t{4097}, (std::size_t{3} << 20) + 5}) {
+        SCOPED_TRACE(bytes);
+        const ZeroedBlock block(bytes);
+        auto *data = static_cast<unsigned char *>(block.Data());
+        ASSERT_EQ(block.Size(), bytes);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(data) % 64, 0u);
+        EXPECT_TRUE(std::all_of(data, data + bytes, [](unsigned char b) { return b == 0; }));
+        std::fill(data, data + bytes, std::uint8_t{0xA5});
+        EXPECT_EQ(data[bytes - 1], 0xA5);
+    }
 }
 
 // --- the bitmap header ----------------------------------------------------------

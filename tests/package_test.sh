@@ -224,7 +224,7 @@ version=$(dpkg-deb -f "$deb" Version)
 depends=$(dpkg-deb -f "$deb" Depends)
 # The libraries as dpkg-shlibdeps finds them, and what the program needs
 # at run time that no link shows: the fonts of its layout, Qt's translations.
-for package in libqt6core6 libqt6gui6 libqt6widgets6 libturbojpeg0 fonts-liberation2 qt6-translations-l10n; do
+for package in libqt6core6 libqt6gui6 libqt6widgets6 libjpeg62-turbo fonts-liberation2 qt6-translations-l10n; do
   # a whole name in the comma-separated list, with or without a version
   grep -Eq "(^|, )$package( \(|,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
 done

@@ -268,6 +268,33 @@ TEST(FramePicture, MovesReportPicturePixelsOutsideItToo)
     }
 }
 
+// Another image paints its own pixels: one of the same size with the bands
+// already worked out, one of another size at the same scale and size.
+TEST(FramePicture, EachImagePaintsItsOwnPixels)
+{
+    App();
+    FramePicture picture;
+    picture.resize(12, 9);
+    picture.SetMapping(2.0F, 4);
+    const auto image = [](int width, int height, int seed) {
+        QImage made(width, height, QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                made.setPixel(x, y, qRgb(seed + 40 * x, seed + 50 * y, seed));
+        return made;
+    };
+    for (const QImage &shown : {image(6, 4, 1), image(6, 4, 7), image(3, 2, 9)}) {
+        SCOPED_TRACE(shown.width());
+        picture.SetImage(shown);
+        const QImage painted = picture.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QPoint at = picture.ImagePixelAt(x, y);
+                ASSERT_EQ(painted.pixel(x, y), shown.pixel(at)) << x << ", " << y;
+            }
+    }
+}
+
 TEST(TabStopLabel, TabsAdvanceToStopsEightAverageWidthsApart)
 {
     App();

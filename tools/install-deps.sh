@@ -12,7 +12,8 @@ packages=(
   libxcb1-dev  # the window's border, told to X11 window managers
   weston libweston-10-dev qt6-wayland  # the window tests on a headless Wayland compositor
   clang-14 libclang-rt-14-dev valgrind desktop-file-utils
-  libboost-dev libturbojpeg0-dev qt6-translations-l10n
+  libboost-dev libjpeg62-turbo-dev qt6-translations-l10n
+  libturbojpeg0-dev  # the decode tests write JPEGs that Qt cannot
   g++-aarch64-linux-gnu qemu-user-static
   g++-mingw-w64-x86-64-posix wine wine64  # the core for Windows, run under Wine
   lintian appstream

@@ -4,8 +4,10 @@
 // not, which check refused it; and the picture a load draws beside the
 // samples.
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
+
+#include "frames/SampleStore.h"
 
 namespace stereoaim {
 
@@ -93,17 +95,19 @@ constexpr std::uint32_t PicturePixel(std::uint32_t red, std::uint32_t green,
 // The colour of a pixel that has a sample past the end of its file.
 inline constexpr std::uint32_t MissingPixel = PicturePixel(255, 0, 255);
 
-// The picture of a loaded frame, drawn by the load from the very samples it
-// stores: `height` rows of `width` pixels, the top row first, no padding.
+// Where a load draws the picture of its frame from the very samples it
+// stores, in memory that the caller keeps from load to load: room for the
+// picture of the largest frame a store holds, Capacity pixels, starting on
+// a cache line.  A load that succeeds fills `height` rows of `width` pixels
+// there, the top row first, no padding, and sets the two sizes; a refusal
+// leaves all of it alone.
 struct FramePixels {
-    // Frees pixels as the load allocated them (aligned to a cache line).
-    struct Free {
-        void operator()(std::uint32_t *pixels) const noexcept;
-    };
+    static constexpr std::size_t Capacity =
+        static_cast<std::size_t>(SampleStore::Width) * SampleStore::Height;
 
+    std::uint32_t *pixels = nullptr;
     std::int32_t width = 0;
     std::int32_t height = 0;
-    std::unique_ptr<std::uint32_t[], Free> pixels;
 };
 
 } // namespace stereoaim

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 
 #include "frames/BitmapHeader.h"
 
@@ -26,6 +27,16 @@ public:
         return (std::uint32_t{file_[pos]} << 8) | file_[pos + 1];
     }
     std::uint32_t Be32(std::size_t pos) const noexcept { return (Be16(pos) << 16) | Be16(pos + 2); }
+    // Where the first `byte` at or after `pos` is; Size() when there is none.
+    std::size_t Find(std::uint8_t byte, std::size_t pos) const noexcept
+    {
+        if (pos >= file_.size())
+            return file_.size();
+        const void *found = std::memchr(file_.data() + pos, byte, file_.size() - pos);
+        return found == nullptr ? file_.size()
+                                : static_cast<std::size_t>(
+                                      static_cast<const std::uint8_t *>(found) - file_.data());
+    }
 
 private:
     std::span<const std::uint8_t> file_;
@@ -280,9 +291,11 @@ PictureCheck CheckJpeg(const Bytes &b)
         if (marker == 0xDA) {
             // Entropy-coded data runs to the next marker other than a
             // stuffed zero or a restart.
-            while (p + 1 < n && !(b.At(p) == 0xFF && b.At(p + 1) != 0 &&
-                                  !(b.At(p + 1) >= 0xD0 && b.At(p + 1) <= 0xD7)))
-                ++p;
+            for (p = b.Find(0xFF, p); p + 1 < n; p = b.Find(0xFF, p + 1)) {
+                const std::uint8_t next = b.At(p + 1);
+                if (next != 0 && !(next >= 0xD0 && next <= 0xD7))
+                    break;
+            }
         }
     }
     return Fault(FrameFault::CutOff, FaultDetail::JpegEndMissing);

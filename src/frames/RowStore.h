@@ -26,10 +26,8 @@ struct PixelRows {
 
 // Writes the region x < width, y < height of `store` from `rows`, which the
 // caller keeps within the store's shape, and nothing else.  With a
-// `picture`, also makes it the frame's picture: one pixel per sample
-// triple, MissingPixel where a sample is -1.  The picture is allocated
-// before the first sample is written, so a failed allocation leaves the
-// store as it was.
+// `picture`, also draws the frame's picture there: one pixel per sample
+// triple, MissingPixel where a sample is -1.
 void StoreRows(const PixelRows &rows, SampleStore &store, FramePixels *picture);
 
 } // namespace stereoaim

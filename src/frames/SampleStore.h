@@ -2,7 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+
+#include "frames/ZeroedBlock.h"
 
 namespace stereoaim {
 
@@ -21,10 +22,9 @@ public:
     static constexpr std::size_t Count = static_cast<std::size_t>(Width) * Height * Channels;
     static constexpr std::size_t Bytes = Count * sizeof(std::int32_t);
 
-    // Zero-filled by calloc, which takes a block this large from the system
-    // as zeroed pages: the parts of the store that no frame reaches cost no
-    // memory.  Every column, and every run of 16 rows in it, starts on a
-    // cache line.
+    // Zero-filled, and made real at once (ZeroedBlock.h), so that the first
+    // load writes into memory that is already there.  Every column, and
+    // every run of 16 rows in it, starts on a cache line.
     SampleStore();
 
     SampleStore(const SampleStore &) = delete;
@@ -47,11 +47,8 @@ public:
     const std::int32_t *Data() const noexcept { return samples_; }
 
 private:
-    struct Free {
-        void operator()(void *block) const noexcept;
-    };
-    std::unique_ptr<void, Free> block_;
-    std::int32_t *samples_ = nullptr; // inside block_, on a cache line
+    ZeroedBlock block_;
+    std::int32_t *samples_;
 };
 
 } // namespace stereoaim

@@ -76,8 +76,12 @@ FramePicture::FramePicture(QWidget *parent) : QWidget(parent)
 
 void FramePicture::SetImage(const QImage &image)
 {
+    const QSize before = image_.size();
     image_ = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_RGB32);
-    mappedSize_ = {};
+    // The bands follow the image's size, not its pixels: another frame of
+    // the same size keeps them.
+    if (image_.size() != before)
+        mappedSize_ = {};
     update();
 }
 

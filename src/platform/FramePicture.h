@@ -57,12 +57,14 @@ private:
     bool leftPressed_ = false;
     // Where each image column and row starts, in picture pixels: index k is
     // shown from columnStarts_[k] (rowStarts_[k]) up to where k + 1 starts.
-    // Worked out once per change of scale, height, image or size, so that a
-    // paint does no real arithmetic; one entry per image column or row.
+    // Worked out once per change of scale, height, image size or picture
+    // size, so that a paint does no real arithmetic; one entry per image
+    // column or row.
     std::vector<int> columnStarts_;
     std::vector<int> rowStarts_;
     // The size the starts were worked out for; invalid, so equal to no
-    // size, until they are and after a change of scale, height or image.
+    // size, until they are and after a change of scale, height or image
+    // size.
     QSize mappedSize_;
     // Reused from paint to paint; sized by the exposed area only.
     std::vector<int> columns_;

@@ -1,8 +1,8 @@
 #pragma once
 
 // Decodes the picture files that the 24-bit rule does not read: JPEG with
-// libjpeg-turbo, which reports damaged data, and everything else (PNG, GIF,
-// PNM, bitmaps of other depths, ...) with Qt's image readers.
+// libjpeg, which reports damaged data (JpegDecoder.h), and everything else
+// (PNG, GIF, PNM, bitmaps of other depths, ...) with Qt's image readers.
 
 #include "frames/PictureDecoder.h"
 

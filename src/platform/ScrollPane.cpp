@@ -31,6 +31,19 @@ QSize ScrollPane::VisibleExtent(QSize contentSize) const
     return {inner.width() - (vert ? barExtent : 0), inner.height() - (horz ? barExtent : 0)};
 }
 
+namespace {
+
+// The range and page step of a bar over `extent` of which `visible` shows.
+// A bar repaints whenever its page step is set, the same one included.
+void SetSteps(QScrollBar *bar, int extent, int visible)
+{
+    bar->setRange(0, std::max(0, extent - visible));
+    if (bar->pageStep() != visible)
+        bar->setPageStep(visible);
+}
+
+} // namespace
+
 void ScrollPane::SetContentSize(QSize size)
 {
     QWidget *content = widget();
@@ -42,16 +55,19 @@ void ScrollPane::SetContentSize(QSize size)
     // uncovered, so the ranges that Qt derives from it agree with ours.
     content->resize(size.expandedTo(visible));
     const int frame = 2 * frameWidth();
-    setHorizontalScrollBarPolicy(visible.height() < height() - frame ? Qt::ScrollBarAlwaysOn
-                                                                      : Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(visible.width() < width() - frame ? Qt::ScrollBarAlwaysOn
-                                                                  : Qt::ScrollBarAlwaysOff);
-    QScrollBar *horz = horizontalScrollBar();
-    QScrollBar *vert = verticalScrollBar();
-    horz->setRange(0, std::max(0, size.width() - visible.width()));
-    horz->setPageStep(visible.width());
-    vert->setRange(0, std::max(0, size.height() - visible.height()));
-    vert->setPageStep(visible.height());
+    // Setting a policy lays the pane out and repaints all of it, the same
+    // policy included: the bars are told only what changes, so that a load
+    // of another frame of the same size repaints the picture alone.
+    const Qt::ScrollBarPolicy horzPolicy =
+        visible.height() < height() - frame ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    const Qt::ScrollBarPolicy vertPolicy =
+        visible.width() < width() - frame ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    if (horizontalScrollBarPolicy() != horzPolicy)
+        setHorizontalScrollBarPolicy(horzPolicy);
+    if (verticalScrollBarPolicy() != vertPolicy)
+        setVerticalScrollBarPolicy(vertPolicy);
+    SetSteps(horizontalScrollBar(), size.width(), visible.width());
+    SetSteps(verticalScrollBar(), size.height(), visible.height());
 }
 
 int ScrollPane::HorzPosition() const

@@ -7,16 +7,41 @@ namespace stereoaim {
 static_assert(sizeof(QRgb) == sizeof(std::uint32_t) && PicturePixel(1, 2, 3) == qRgb(1, 2, 3),
               "a frame's picture pixel is a QRgb");
 
-QImage FrameImage(FramePixels &&picture)
+namespace {
+
+std::shared_ptr<ZeroedBlock> NewBlock()
 {
-    if (!picture.pixels || picture.width <= 0 || picture.height <= 0)
+    return std::make_shared<ZeroedBlock>(FramePixels::Capacity * sizeof(std::uint32_t));
+}
+
+} // namespace
+
+PictureMemory::PictureMemory() : block_(NewBlock())
+{
+}
+
+FramePixels PictureMemory::Target(const QImage &shown)
+{
+    // Each image made by Image() holds the block once, however often it is
+    // copied; the copies of the shown one count in its own sharing.
+    const long images = block_.use_count() - 1;
+    const bool shownAlone =
+        !shown.isNull() && shown.constBits() == block_->Data() && shown.isDetached();
+    if (images > (shownAlone ? 1 : 0))
+        block_ = NewBlock();
+    return {static_cast<std::uint32_t *>(block_->Data())};
+}
+
+QImage PictureMemory::Image(const FramePixels &drawn) const
+{
+    if (drawn.pixels != block_->Data() || drawn.width <= 0 || drawn.height <= 0)
         return {};
-    std::uint32_t *pixels = picture.pixels.release();
     return QImage(
-        reinterpret_cast<uchar *>(pixels), picture.width, picture.height,
-        static_cast<qsizetype>(picture.width) * static_cast<qsizetype>(sizeof(std::uint32_t)),
+        static_cast<const uchar *>(block_->Data()), drawn.width, drawn.height,
+        static_cast<qsizetype>(drawn.width) * static_cast<qsizetype>(sizeof(std::uint32_t)),
         QImage::Format_RGB32,
-        [](void *owned) { FramePixels::Free{}(static_cast<std::uint32_t *>(owned)); }, pixels);
+        [](void *holder) { delete static_cast<std::shared_ptr<ZeroedBlock> *>(holder); },
+        new std::shared_ptr<ZeroedBlock>(block_));
 }
 
 } // namespace stereoaim

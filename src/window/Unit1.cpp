@@ -109,6 +109,7 @@ FrameRead ReadFrame(const QString &path, SampleStore &store, std::int32_t maxWid
 
 struct TForm1::Side {
     SampleStore &store;
+    stereoaim::PictureMemory &pictureMemory;
     float &scale;
     ScrollPane *pane;
     FramePicture *picture;
@@ -123,8 +124,10 @@ struct TForm1::Side {
 TForm1::Side TForm1::SideOf(int side)
 {
     if (side == LeftSide)
-        return {*LeftFrame, LeftScale, ScrollBox1, Image1, Image3, Edit2, Edit3, Edit4, Edit5, Label17};
-    return {*RightFrame, RightScale, ScrollBox2, Image2, Image4, Edit6, Edit7, Edit8, Edit9, Label18};
+        return {*LeftFrame, LeftPicture, LeftScale, ScrollBox1, Image1, Image3,
+                Edit2,      Edit3,       Edit4,     Edit5,      Label17};
+    return {*RightFrame, RightPicture, RightScale, ScrollBox2, Image2, Image4,
+            Edit6,       Edit7,        Edit8,      Edit9,      Label18};
 }
 
 TForm1::TForm1(QWidget *Owner)
@@ -259,7 +262,7 @@ void TForm1::LoadFrame(int side)
     const QString path = Edit1->text();
     const Side s = SideOf(side);
 
-    stereoaim::FramePixels picture;
+    stereoaim::FramePixels picture = s.pictureMemory.Target(s.picture->Image());
     const FrameRead read = ReadFrame(path, s.store, MaxFrameWidth, MaxFrameHeight, picture);
     if (!read.loaded) {
         // A refused file changes nothing but the path and the size text.
@@ -271,7 +274,7 @@ void TForm1::LoadFrame(int side)
 
     FrameWidth = read.width;
     FrameHeight = read.height;
-    s.picture->SetImage(stereoaim::FrameImage(std::move(picture)));
+    s.picture->SetImage(s.pictureMemory.Image(picture));
     s.scale = stereoaim::LoadScale(FrameWidth);
     LayOut(side, ScaledFrame(side));
     // The other picture's rows count from the shared height too.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "FrameImage.h"
 #include "frames/SampleStore.h"
 #include "ui_Unit1.h"
 
@@ -66,6 +67,9 @@ private:
 
     std::unique_ptr<stereoaim::SampleStore> LeftFrame;
     std::unique_ptr<stereoaim::SampleStore> RightFrame;
+    // Where each side's loads draw its picture.
+    stereoaim::PictureMemory LeftPicture;
+    stereoaim::PictureMemory RightPicture;
     float LeftScale = 1.0F;
     float RightScale = 1.0F;
     std::int32_t FrameWidth = 0;

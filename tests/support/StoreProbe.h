@@ -2,14 +2,17 @@
 
 // One sample store shared by a test program (it is 36 MiB), and a way to
 // tell which of its samples a read wrote: mark a corner first, then count
-// what no longer holds the mark.
+// what no longer holds the mark.  Beside it, the room a load draws its
+// picture in.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
+#include "frames/FrameResult.h"
 #include "frames/SampleStore.h"
+#include "frames/ZeroedBlock.h"
 
 namespace stereoaim::testing {
 
@@ -20,6 +23,13 @@ inline SampleStore &Store()
 {
     static const auto store = std::make_unique<SampleStore>();
     return *store;
+}
+
+inline FramePixels PictureRoom()
+{
+    static const auto block =
+        std::make_unique<ZeroedBlock>(FramePixels::Capacity * sizeof(std::uint32_t));
+    return {static_cast<std::uint32_t *>(block->Data())};
 }
 
 // Marks the corner x < width, y < height of the store with Untouched.

@@ -1,0 +1,451 @@
+// Loading a frame as the user waits for it: in the real window, through its
+// «Загрузить» handler and file dialog, timed from the dialog's accept to the
+// picture painted in the pane; against a Qt viewer in the same run, which
+// answers the same dialog and then reads the file with QImageReader, makes
+// it a QPixmap and paints it into a QLabel of the pane's size.  (The label
+// shows the top-left of the pixmap unscaled, the cheapest paint Qt has, so
+// the baseline is a fast one.)
+//
+// Each round makes a fresh window and a fresh viewer, times the creation to
+// the first paint, the first load of each side, and then loads that go to
+// the two sides in turn, each loading the file its side did not show last:
+// two different 2048 x 1536 pictures, as 24-bit BMPs and as JPEGs.  Rounds
+// of the window and of the viewer are interleaved.  Besides the times it
+// counts the minor page faults of each load: memory the system makes real
+// one page at a time while the user waits.
+//
+//   QT_QPA_PLATFORM=offscreen build/bench/load_bench
+//
+// Five rounds of each by default (--benchmark_repetitions=N for another
+// number).  The summary at the end gives the ratios window / viewer.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFileDialog>
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+
+#include "RatioReporter.h"
+#include "Unit1.h"
+#include "support/BmpBuilder.h"
+#include "support/DialogChoice.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using stereoaim::testing::BmpLayout;
+using stereoaim::testing::TempFile;
+
+constexpr int FrameWidth = 2048;
+constexpr int FrameHeight = 1536;
+// The visible part of a pane, and so the viewer's label.
+constexpr QSize PaneSize(496, 325);
+// Loads after the first of each side, in one round.
+constexpr int LaterLoads = 10;
+
+long MinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// VmRSS or VmHWM of this process, in kB.
+long StatusKilobytes(const char *field)
+{
+    std::ifstream status("/proc/self/status");
+    const std::string prefix = std::string(field) + ":";
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(prefix, 0) == 0)
+            return std::stol(line.substr(prefix.size()));
+    return -1;
+}
+
+double Milliseconds(Clock::duration duration)
+{
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// Tells whether a widget has had a paint event since the last Reset().
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget *widget) { widget->installEventFilter(this); }
+    void Reset() { painted_ = false; }
+    bool Painted() const { return painted_; }
+
+    // Runs the event loop until the widget has been painted, and the pass
+    // that painted it is over.
+    void Wait() const
+    {
+        while (!painted_)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+
+protected:
+    bool eventFilter(QObject * /*watched*/, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted_ = true;
+        return false;
+    }
+
+private:
+    bool painted_ = false;
+};
+
+// A plain Qt viewer with two panes, as much of one as a load needs.
+class Viewer : public QWidget {
+public:
+    Viewer()
+    {
+        resize(1016, 538);
+        dialog_ = new QFileDialog(this);
+        dialog_->setFileMode(QFileDialog::ExistingFile);
+        dialog_->setOption(QFileDialog::DontUseNativeDialog);
+        for (int side = 0; side < 2; ++side) {
+            buttons_[side] = new QPushButton(QStringLiteral("Open"), this);
+            buttons_[side]->setGeometry(208 + side * 496, 1, 89, 25);
+            labels_[side] = new QLabel(this);
+            labels_[side]->setGeometry(side * 504, 30, PaneSize.width(), PaneSize.height());
+            connect(buttons_[side], &QPushButton::clicked, this, [this, side] { Open(side); });
+        }
+    }
+
+    QFileDialog *Dialog() const { return dialog_; }
+    QPushButton *Button(int side) const { return buttons_[side]; }
+    QLabel *Label(int side) const { return labels_[side]; }
+
+private:
+    void Open(int side)
+    {
+        if (dialog_->exec() != QDialog::Accepted)
+            return;
+        QImageReader reader(dialog_->selectedFiles().value(0));
+        const QImage image = reader.read();
+        if (image.isNull())
+            std::fprintf(stderr, "the viewer could not read the file\n");
+        labels_[side]->setPixmap(QPixmap::fromImage(image));
+    }
+
+    QFileDialog *dialog_;
+    QPushButton *buttons_[2];
+    QLabel *labels_[2];
+};
+
+// The window or the viewer, seen the same way: a dialog, a button and a
+// picture for each side.
+struct Subject {
+    std::unique_ptr<QWidget> window;
+    QFileDialog *dialog = nullptr;
+    QAbstractButton *buttons[2] = {};
+    QWidget *pictures[2] = {};
+};
+
+Subject MakeWindow()
+{
+    Subject subject;
+    subject.window = std::make_unique<TForm1>();
+    QWidget &form = *subject.window;
+    subject.dialog = form.findChild<QFileDialog *>(QStringLiteral("OpenDialog1"));
+    subject.buttons[0] = form.findChild<QAbstractButton *>(QStringLiteral("Button1"));
+    subject.buttons[1] = form.findChild<QAbstractButton *>(QStringLiteral("Button2"));
+    subject.pictures[0] = form.findChild<QWidget *>(QStringLiteral("Image1"));
+    subject.pictures[1] = form.findChild<QWidget *>(QStringLiteral("Image2"));
+    return subject;
+}
+
+Subject MakeViewer()
+{
+    auto viewer = std::make_unique<Viewer>();
+    Subject subject;
+    subject.dialog = viewer->Dialog();
+    for (int side = 0; side < 2; ++side) {
+        subject.buttons[side] = viewer->Button(side);
+        subject.pictures[side] = viewer->Label(side);
+    }
+    subject.window = std::move(viewer);
+    return subject;
+}
+
+struct Load {
+    double ms = 0;
+    long faults = 0;
+};
+
+// One load as the user makes it: the side's button, the file chosen in the
+// dialog; from the accept until the event loop has painted the picture.
+Load TimedLoad(Subject &subject, int side, const std::string &path)
+{
+    PaintWatch watch(subject.pictures[side]);
+    Clock::time_point accepted;
+    long faults = 0;
+    stereoaim::testing::ChooseWhenShown(subject.dialog, QString::fromStdString(path), [&] {
+        faults = MinorFaults();
+        accepted = Clock::now();
+    });
+    subject.buttons[side]->click();
+    // Paints before the load ended showed the picture before it.
+    watch.Reset();
+    watch.Wait();
+    return {Milliseconds(Clock::now() - accepted), MinorFaults() - faults};
+}
+
+struct Round {
+    double startupMs = 0;
+    Load first[2];
+    std::vector<Load> later;
+};
+
+struct Pair {
+    TempFile a;
+    TempFile b;
+    Pair(std::span<const std::uint8_t> first, std::span<const std::uint8_t> second,
+         const char *suffix)
+        : a(first, suffix), b(second, suffix)
+    {
+    }
+};
+
+// A fresh window or viewer: created, shown and painted, then a first load
+// on each side and LaterLoads more, alternating sides and files.
+Round RunRound(Subject (*make)(), const Pair &files)
+{
+    Round round;
+    const Clock::time_point start = Clock::now();
+    Subject subject = make();
+    PaintWatch shown(subject.window.get());
+    subject.window->show();
+    shown.Wait();
+    round.startupMs = Milliseconds(Clock::now() - start);
+
+    const std::string *last[2] = {&files.a.Path(), &files.b.Path()};
+    round.first[0] = TimedLoad(subject, 0, *last[0]);
+    round.first[1] = TimedLoad(subject, 1, *last[1]);
+    for (int i = 0; i < LaterLoads; ++i) {
+        const int side = i % 2;
+        last[side] = last[side] == &files.a.Path() ? &files.b.Path() : &files.a.Path();
+        round.later.push_back(TimedLoad(subject, side, *last[side]));
+    }
+    return round;
+}
+
+// Two different pictures of one size.
+std::vector<std::uint8_t> Picture(int variant)
+{
+    BmpLayout layout{.width = FrameWidth, .height = FrameHeight};
+    layout.pixel = [variant](std::int32_t x, std::int32_t y) {
+        return stereoaim::testing::PatternPixel(x + 3 * variant, y + variant);
+    };
+    return stereoaim::testing::MakeBmp(layout);
+}
+
+std::vector<std::uint8_t> AsJpeg(const std::vector<std::uint8_t> &bmp)
+{
+    QImage image;
+    image.loadFromData(bmp.data(), static_cast<int>(bmp.size()), "BMP");
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    return {data.begin(), data.end()};
+}
+
+// The two pictures as BMPs and as JPEGs, written once.
+struct Files {
+    Pair bmp{Picture(0), Picture(1), ".bmp"};
+    Pair jpeg{AsJpeg(Picture(0)), AsJpeg(Picture(1)), ".jpg"};
+};
+
+const Files &Shared()
+{
+    static const auto files = std::make_unique<Files>();
+    return *files;
+}
+
+// Every round of each benchmark, for the summary.
+std::map<std::string, std::vector<Round>> &Recorded()
+{
+    static std::map<std::string, std::vector<Round>> rounds;
+    return rounds;
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Each iteration is one round; its time is that of the round's later loads,
+// and the first loads and the faults go into counters.
+void Rounds(benchmark::State &state, const char *name, Subject (*make)(), const Pair &files)
+{
+    for (auto _ : state) {
+        const Round round = RunRound(make, files);
+        double later = 0;
+        long laterFaults = 0;
+        for (const Load &load : round.later) {
+            later += load.ms;
+            laterFaults += load.faults;
+        }
+        state.SetIterationTime(later / 1000 / LaterLoads);
+        state.counters["first_ms"] = (round.first[0].ms + round.first[1].ms) / 2;
+        state.counters["first_faults"] = double(round.first[0].faults + round.first[1].faults) / 2;
+        state.counters["later_faults"] = double(laterFaults) / LaterLoads;
+        state.counters["startup_ms"] = round.startupMs;
+        Recorded()[name].push_back(round);
+    }
+}
+
+void BmpWindow(benchmark::State &state)
+{
+    Rounds(state, "BmpWindow", MakeWindow, Shared().bmp);
+}
+void BmpViewer(benchmark::State &state)
+{
+    Rounds(state, "BmpViewer", MakeViewer, Shared().bmp);
+}
+void JpegWindow(benchmark::State &state)
+{
+    Rounds(state, "JpegWindow", MakeWindow, Shared().jpeg);
+}
+void JpegViewer(benchmark::State &state)
+{
+    Rounds(state, "JpegViewer", MakeViewer, Shared().jpeg);
+}
+
+#define LOAD_BENCHMARK(name)                                                                       \
+    BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)
+
+LOAD_BENCHMARK(BmpWindow);
+LOAD_BENCHMARK(BmpViewer);
+LOAD_BENCHMARK(JpegWindow);
+LOAD_BENCHMARK(JpegViewer);
+
+struct Figures {
+    std::vector<double> first, later, startup;
+    std::vector<double> firstFaults, laterFaults;
+};
+
+Figures Collect(const std::string &name)
+{
+    Figures figures;
+    for (const auto &[run, rounds] : Recorded()) {
+        if (run != name)
+            continue;
+        for (const Round &round : rounds) {
+            figures.startup.push_back(round.startupMs);
+            for (const Load &load : round.first) {
+                figures.first.push_back(load.ms);
+                figures.firstFaults.push_back(double(load.faults));
+            }
+            for (const Load &load : round.later) {
+                figures.later.push_back(load.ms);
+                figures.laterFaults.push_back(double(load.faults));
+            }
+        }
+    }
+    return figures;
+}
+
+double Percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(fraction * double(values.size() - 1) + 0.5)];
+}
+
+double Max(const std::vector<double> &values)
+{
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+void Summary(const char *format, const std::string &window, const std::string &viewer,
+             const char *goal)
+{
+    const Figures w = Collect(window), v = Collect(viewer);
+    if (w.later.empty() || v.later.empty())
+        return;
+    std::printf("\n%s, 2048 x 1536, in %zu rounds; times in ms, window | viewer\n", format,
+                w.startup.size());
+    std::printf("  first load of a side, median   %7.1f | %7.1f   ratio %.2f  (%s)\n",
+                Median(w.first), Median(v.first), Median(w.first) / Median(v.first), goal);
+    std::printf("  later loads, median            %7.1f | %7.1f   ratio %.2f  (%s)\n",
+                Median(w.later), Median(v.later), Median(w.later) / Median(v.later), goal);
+    std::printf("  later loads, 10th to 90th pct  %.1f..%.1f | %.1f..%.1f\n",
+                Percentile(w.later, 0.1), Percentile(w.later, 0.9), Percentile(v.later, 0.1),
+                Percentile(v.later, 0.9));
+    std::printf("  later loads, slowest / median  %7.2f | %7.2f   (goal: at most 2)\n",
+                Max(w.later) / Median(w.later), Max(v.later) / Median(v.later));
+    std::printf("  minor page faults per load     first %.0f | %.0f, later %.0f | %.0f\n",
+                Median(w.firstFaults), Median(v.firstFaults), Median(w.laterFaults),
+                Median(v.laterFaults));
+    std::printf("  created to first paint, median %7.1f | %7.1f\n", Median(w.startup),
+                Median(v.startup));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+
+    // Five interleaved rounds unless the command line says otherwise: later
+    // flags win.
+    std::vector<char *> args(argv, argv + argc);
+    static char repetitions[] = "--benchmark_repetitions=5";
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    static char aggregates[] = "--benchmark_display_aggregates_only=true";
+    args.insert(args.begin() + 1, {repetitions, interleave, aggregates});
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+
+    // The first loads of this process, where the memory the loads use is
+    // met for the first time, for the window and then the viewer; and what
+    // the window holds once each side shows a frame.
+    const Files &files = Shared();
+    const long withoutWindow = StatusKilobytes("VmRSS");
+    for (Subject (*make)() : {MakeWindow, MakeViewer}) {
+        Subject subject = make();
+        PaintWatch shown(subject.window.get());
+        subject.window->show();
+        shown.Wait();
+        const Load left = TimedLoad(subject, 0, files.bmp.a.Path());
+        const Load right = TimedLoad(subject, 1, files.bmp.b.Path());
+        std::printf("first BMP loads of this process, %s: %.1f ms (%ld page faults) on the "
+                    "left, %.1f ms (%ld) on the right\n",
+                    make == MakeWindow ? "window" : "viewer", left.ms, left.faults, right.ms,
+                    right.faults);
+        if (make == MakeWindow)
+            std::printf("memory of the process: %ld kB resident without the window, %ld kB with "
+                        "it and a frame on each side, %ld kB at the peak\n",
+                        withoutWindow, StatusKilobytes("VmRSS"), StatusKilobytes("VmHWM"));
+    }
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    Summary("BMP, 24-bit", "BmpWindow", "BmpViewer", "goal: at most 0.75");
+    Summary("JPEG of the same picture", "JpegWindow", "JpegViewer", "goal: at most 1.0");
+    benchmark::Shutdown();
+    return 0;
+}

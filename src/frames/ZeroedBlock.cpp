@@ -1,0 +1,111 @@
+#include "ZeroedBlock.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#if defined(__linux__)
+#include <cerrno>
+#include <sys/mman.h>
+#endif
+
+namespace stereoaim {
+
+namespace {
+
+// The smallest page size of the systems we run on: touching one byte in
+// each such step makes every page real.
+constexpr std::size_t SmallPage = 4096;
+
+void TouchEachPage(void *block, std::size_t bytes) noexcept
+{
+    auto *bytesOf = static_cast<volatile unsigned char *>(block);
+    for (std::size_t at = 0; at < bytes; at += SmallPage)
+        bytesOf[at] = 0;
+}
+
+#if defined(__linux__)
+
+// The huge pages that the kernel backs memory with on request.  A block is
+// placed on a multiple of their size and spans whole ones, or the kernel
+// could give it none.
+constexpr std::size_t HugePage = std::size_t{2} << 20;
+
+std::size_t WholeHugePages(std::size_t bytes)
+{
+    return (bytes + HugePage - 1) / HugePage * HugePage;
+}
+
+// `bytes` (whole huge pages) of anonymous memory, zeroed by the kernel, on a
+// huge-page boundary, with the kernel asked for huge pages and to make the
+// pages real in one call.
+void *MapZeroed(std::size_t bytes)
+{
+    const std::size_t mapped = bytes + HugePage;
+    void *map = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED)
+        throw std::bad_alloc();
+    // Only what lies on the boundary is kept.
+    const auto start = reinterpret_cast<std::uintptr_t>(map);
+    const std::uintptr_t block = (start + HugePage - 1) / HugePage * HugePage;
+    if (block > start)
+        munmap(map, block - start);
+    if (start + mapped > block + bytes)
+        munmap(reinterpret_cast<void *>(block + bytes), start + mapped - (block + bytes));
+
+    void *const data = reinterpret_cast<void *>(block);
+    // Advice: a kernel without huge pages, or one older than the call that
+    // makes the pages real, refuses it, and then the pages are touched.
+    madvise(data, bytes, MADV_HUGEPAGE);
+#if defined(MADV_POPULATE_WRITE)
+    if (madvise(data, bytes, MADV_POPULATE_WRITE) == 0)
+        return data;
+    if (errno == ENOMEM) {
+        munmap(data, bytes);
+        throw std::bad_alloc();
+    }
+#endif
+    TouchEachPage(data, bytes);
+    return data;
+}
+
+#else
+
+constexpr std::size_t CacheLine = 64;
+
+#endif
+
+} // namespace
+
+ZeroedBlock::ZeroedBlock(std::size_t bytes) : size_(bytes)
+{
+#if defined(__linux__)
+    takenSize_ = WholeHugePages(bytes);
+    taken_ = MapZeroed(takenSize_);
+    data_ = taken_;
+#else
+    // One cache line more than asked, to align the block within.
+    std::size_t space = bytes + CacheLine;
+    takenSize_ = space;
+    taken_ = std::calloc(space, 1);
+    void *aligned = taken_;
+    if (aligned == nullptr || std::align(CacheLine, bytes, aligned, space) == nullptr) {
+        std::free(taken_);
+        throw std::bad_alloc();
+    }
+    data_ = aligned;
+    TouchEachPage(data_, bytes);
+#endif
+}
+
+ZeroedBlock::~ZeroedBlock()
+{
+#if defined(__linux__)
+    munmap(taken_, takenSize_);
+#else
+    std::free(taken_);
+#endif
+}
+
+} // namespace stereoaim

@@ -1,0 +1,34 @@
+#pragma once
+
+// Large blocks of zeroed memory that are made real when they are taken, in
+// as few steps as the system allows, so that the first writes into them do
+// not wait while the system provides the memory one page at a time.  This
+// is the one place where the core asks the operating system for memory
+// itself; where it cannot, the standard allocator serves and each page is
+// touched once.
+
+#include <cstddef>
+
+namespace stereoaim {
+
+class ZeroedBlock {
+public:
+    // `bytes` bytes of zeros starting on a cache line.  Throws
+    // std::bad_alloc when the memory cannot be had.
+    explicit ZeroedBlock(std::size_t bytes);
+    ~ZeroedBlock();
+
+    ZeroedBlock(const ZeroedBlock &) = delete;
+    ZeroedBlock &operator=(const ZeroedBlock &) = delete;
+
+    void *Data() const noexcept { return data_; }
+    std::size_t Size() const noexcept { return size_; }
+
+private:
+    void *data_ = nullptr; // inside what was taken from the system
+    std::size_t size_ = 0;
+    void *taken_ = nullptr; // what goes back to the system
+    std::size_t takenSize_ = 0;
+};
+
+} // namespace stereoaim

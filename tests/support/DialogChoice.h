@@ -1,0 +1,41 @@
+#pragma once
+
+// Answering a file dialog the way a user does, for the widget tests and the
+// benchmarks that drive the main window.
+
+#include <QAbstractItemView>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <utility>
+
+namespace stereoaim::testing {
+
+// Once `dialog` runs (the caller opens it next), types `path` into its name
+// field and accepts, or cancels it when the path is empty.  `atAccept` runs
+// right before the accept.
+inline void ChooseWhenShown(QFileDialog *dialog, const QString &path,
+                            std::function<void()> atAccept = {})
+{
+    QTimer::singleShot(0, dialog, [dialog, path, atAccept = std::move(atAccept)] {
+        if (path.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        // Until the name field has the focus, which a compositor gives in
+        // its own time, the list keeps the previous choice selected, and the
+        // dialog would return that one; once the field has the focus the
+        // dialog ignores selectFile().
+        dialog->findChild<QAbstractItemView *>(QStringLiteral("listView"))->clearSelection();
+        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
+        if (atAccept)
+            atAccept();
+        static_cast<QDialog *>(dialog)->accept();
+    });
+}
+
+} // namespace stereoaim::testing
