@@ -13,10 +13,19 @@ namespace stereoaim {
 
 class ZeroedBlock {
 public:
+    // When the pages are made real: at once, or by a call of MakeReal()
+    // (from another thread, say, while this one goes on).
+    enum class Pages { Now, Later };
+
     // `bytes` bytes of zeros starting on a cache line.  Throws
     // std::bad_alloc when the memory cannot be had.
-    explicit ZeroedBlock(std::size_t bytes);
+    explicit ZeroedBlock(std::size_t bytes, Pages pages = Pages::Now);
     ~ZeroedBlock();
+
+    // Makes every page real, once more where they are already; the bytes
+    // stay as they are.  Throws std::bad_alloc when the system has not the
+    // memory.  Nobody may use the bytes while it runs.
+    void MakeReal() const;
 
     ZeroedBlock(const ZeroedBlock &) = delete;
     ZeroedBlock &operator=(const ZeroedBlock &) = delete;

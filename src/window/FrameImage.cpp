@@ -9,14 +9,14 @@ static_assert(sizeof(QRgb) == sizeof(std::uint32_t) && PicturePixel(1, 2, 3) == 
 
 namespace {
 
-std::shared_ptr<ZeroedBlock> NewBlock()
+std::shared_ptr<ZeroedBlock> NewBlock(ZeroedBlock::Pages pages = ZeroedBlock::Pages::Now)
 {
-    return std::make_shared<ZeroedBlock>(FramePixels::Capacity * sizeof(std::uint32_t));
+    return std::make_shared<ZeroedBlock>(FramePixels::Capacity * sizeof(std::uint32_t), pages);
 }
 
 } // namespace
 
-PictureMemory::PictureMemory() : block_(NewBlock())
+PictureMemory::PictureMemory(ZeroedBlock::Pages pages) : block_(NewBlock(pages))
 {
 }
 

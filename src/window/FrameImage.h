@@ -19,7 +19,10 @@ namespace stereoaim {
 // that no image changes under its holder.
 class PictureMemory {
 public:
-    PictureMemory();
+    // The memory's pages made real at once, or by MakeReal().
+    explicit PictureMemory(ZeroedBlock::Pages pages = ZeroedBlock::Pages::Now);
+
+    void MakeReal() const { block_->MakeReal(); }
 
     // Where the side's next load draws.  `shown` is the image the side shows
     // now, which a load that draws replaces.

@@ -25,6 +25,7 @@ using stereoaim::MarkerPicture;
 using stereoaim::RunReporting;
 using stereoaim::SampleStore;
 using stereoaim::ScrollPane;
+using stereoaim::ZeroedBlock;
 
 TForm1 *Form1 = nullptr;
 
@@ -89,7 +90,8 @@ struct FrameRead {
 // Reads the file into the store and, in the same pass, into picture: the
 // pixels shown are the samples just stored.
 FrameRead ReadFrame(const QString &path, SampleStore &store, std::int32_t maxWidth,
-                    std::int32_t maxHeight, stereoaim::FramePixels &picture)
+                    std::int32_t maxHeight, stereoaim::FramePixels &picture,
+                    stereoaim::LoadMemory &memory)
 {
     // Files of other formats, depths and layouts go to Qt's readers, whose
     // pixels become the samples under the same limits.  The reader takes
@@ -97,7 +99,7 @@ FrameRead ReadFrame(const QString &path, SampleStore &store, std::int32_t maxWid
     // 8-bit code page there).
     stereoaim::QtPictureDecoder decoder;
     const stereoaim::FrameResult result = stereoaim::ReadFrameFile(
-        path.toUtf8().toStdString(), store, maxWidth, maxHeight, &decoder, &picture);
+        path.toUtf8().toStdString(), store, maxWidth, maxHeight, &decoder, &picture, &memory);
     if (result.Loaded())
         return {true, result.width, result.height, {}};
     if (stereoaim::IsSilent(result.fault))
@@ -131,9 +133,19 @@ TForm1::Side TForm1::SideOf(int side)
 }
 
 TForm1::TForm1(QWidget *Owner)
-    : QWidget(Owner), LeftFrame(std::make_unique<SampleStore>()),
-      RightFrame(std::make_unique<SampleStore>())
+    : QWidget(Owner), LeftFrame(std::make_unique<SampleStore>(ZeroedBlock::Pages::Later)),
+      RightFrame(std::make_unique<SampleStore>(ZeroedBlock::Pages::Later)),
+      LeftPicture(ZeroedBlock::Pages::Later), RightPicture(ZeroedBlock::Pages::Later)
 {
+    // The stores are zero already; making their 117 MB real takes longer
+    // than building the window, and goes on beside it.
+    MemoryMade = std::async(std::launch::async, [this] {
+        LeftFrame->MakeReal();
+        RightFrame->MakeReal();
+        LeftPicture.MakeReal();
+        RightPicture.MakeReal();
+        LoadBuffers.Prepare();
+    });
     InitResources();
     setupUi(this);
 
@@ -192,8 +204,15 @@ TForm1::~TForm1()
         Form1 = nullptr;
 }
 
+void TForm1::WaitForMemory() const
+{
+    if (MemoryMade.valid())
+        MemoryMade.get();
+}
+
 const SampleStore &TForm1::Samples(int side) const
 {
+    WaitForMemory();
     return side == LeftSide ? *LeftFrame : *RightFrame;
 }
 
@@ -262,8 +281,10 @@ void TForm1::LoadFrame(int side)
     const QString path = Edit1->text();
     const Side s = SideOf(side);
 
+    WaitForMemory();
     stereoaim::FramePixels picture = s.pictureMemory.Target(s.picture->Image());
-    const FrameRead read = ReadFrame(path, s.store, MaxFrameWidth, MaxFrameHeight, picture);
+    const FrameRead read =
+        ReadFrame(path, s.store, MaxFrameWidth, MaxFrameHeight, picture, LoadBuffers);
     if (!read.loaded) {
         // A refused file changes nothing but the path and the size text.
         ShowFrameSize(side);
@@ -372,6 +393,7 @@ void TForm1::ShowDifferences()
     const std::int32_t rightY = EditValue(Edit9);
     // All four are read before the table changes, so a text that is no
     // number leaves the previous table in place.
+    WaitForMemory();
     const stereoaim::DifferenceGrid grid = stereoaim::ComputeDifferences(
         *LeftFrame, *RightFrame, FrameWidth, FrameHeight, leftX, leftY, rightX, rightY);
     Label6->setText(QString::fromStdString(stereoaim::FormatDifferences(grid)));

@@ -3,9 +3,11 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <future>
 #include <memory>
 
 #include "FrameImage.h"
+#include "frames/LoadMemory.h"
 #include "frames/SampleStore.h"
 #include "ui_Unit1.h"
 
@@ -61,6 +63,10 @@ private:
     void ResetAim(int side);
 
     void WireEvents();
+    // Until the thread that makes the stores' and pictures' pages real has
+    // done so; what reads or writes them first waits here.  Throws
+    // std::bad_alloc, once, when the system had not the memory.
+    void WaitForMemory() const;
 
     QFileDialog *OpenDialog1 = nullptr;
     QTimer *Timer1 = nullptr;
@@ -76,6 +82,11 @@ private:
     std::int32_t FrameHeight = 0;
     std::int32_t MaxFrameWidth = 0;
     std::int32_t MaxFrameHeight = 0;
+    // What the loads read files and decode pictures into.
+    stereoaim::LoadMemory LoadBuffers;
+    // Makes the pages of all the above real while the window is built and
+    // shown; declared last, so that it is waited for before they go.
+    mutable std::future<void> MemoryMade;
 };
 
 // The one main window, once the program has created it.

@@ -1,0 +1,45 @@
+#include "LoadMemory.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "frames/FileHead.h"
+#include "frames/SampleStore.h"
+
+namespace stereoaim {
+
+void ByteBuffer::Resize(std::size_t count)
+{
+    if (count > capacity_) {
+        // At least half as much again, so that a file read in growing
+        // pieces moves its bytes only a few times.
+        const std::size_t capacity = std::max(count, capacity_ + capacity_ / 2);
+        auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+        if (size_ > 0)
+            std::memcpy(bytes.get(), bytes_.get(), size_);
+        bytes_ = std::move(bytes);
+        capacity_ = capacity;
+    }
+    size_ = count;
+}
+
+void ByteBuffer::Prepare(std::size_t count)
+{
+    const std::size_t size = size_;
+    Resize(std::max(count, size));
+    size_ = size;
+    // Writing the bytes past the kept ones makes their pages real.
+    std::memset(bytes_.get() + size_, 0, capacity_ - size_);
+}
+
+void LoadMemory::Prepare()
+{
+    constexpr std::size_t LargestRows =
+        static_cast<std::size_t>(SampleStore::Width) * 3 * SampleStore::Height;
+    // Rows of a 24-bit file are padded to four bytes; 2048 pixels need none.
+    file.Prepare(LargestRows + FileHead::Size);
+    decoded.bgr.reserve(LargestRows);
+    decoded.bgr.resize(LargestRows);
+}
+
+} // namespace stereoaim

@@ -1,0 +1,52 @@
+#pragma once
+
+// The memory that the loads of one window read files and decode pictures
+// into, kept from load to load as the sample stores are: a load takes no
+// fresh memory from the system, and so waits for none to be provided, but
+// where a file larger than any before needs more.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "frames/PictureDecoder.h"
+
+namespace stereoaim {
+
+// Bytes that grow when more are asked for than they hold and never shrink.
+// Unlike a vector's, a resize writes nothing into them: the reads that
+// follow fill what is used.
+class ByteBuffer {
+public:
+    std::uint8_t *Data() noexcept { return bytes_.get(); }
+    const std::uint8_t *Data() const noexcept { return bytes_.get(); }
+    std::size_t Size() const noexcept { return size_; }
+    std::size_t Capacity() const noexcept { return capacity_; }
+
+    // `count` bytes, the first min(count, Size()) of them kept.
+    void Resize(std::size_t count);
+
+    // Room for `count` bytes, every page of it made real now.
+    void Prepare(std::size_t count);
+
+private:
+    std::unique_ptr<std::uint8_t[]> bytes_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+struct LoadMemory {
+    // The bytes of a file: the pixel data of a file read by the 24-bit rule,
+    // or a whole file for a decoder.
+    ByteBuffer file;
+    // What a decoder made of a file.
+    DecodedPicture decoded;
+
+    // Gives both the room that the largest frame a store holds needs (its
+    // 24-bit file, its decoded rows), with every page made real, so that
+    // even the first load of such a frame takes no fresh memory.  A
+    // compressed file of that frame is smaller than its 24-bit one.
+    void Prepare();
+};
+
+} // namespace stereoaim
