@@ -7,17 +7,28 @@
 // the baseline is a fast one.)
 //
 // Each round makes a fresh window and a fresh viewer, times the creation to
-// the first paint, the first load of each side, and then loads that go to
+// the first paint, gives it the half second a person needs at least before
+// a first file is chosen, times the first load of each side, and then loads
+// that go to
 // the two sides in turn, each loading the file its side did not show last:
-// two different 2048 x 1536 pictures, as 24-bit BMPs and as JPEGs.  Rounds
-// of the window and of the viewer are interleaved.  Besides the times it
-// counts the minor page faults of each load: memory the system makes real
-// one page at a time while the user waits.
+// two different 2048 x 1536 pictures, as 24-bit BMPs (a synthetic pattern)
+// and two photographs as PNGs and as JPEGs.  Rounds of the window and of the
+// viewer are interleaved.  Besides the times it counts the minor page
+// faults of each load: memory the system makes real one page at a time
+// while the user waits.
+//
+// The photographs are two of those that Debian's mate-backgrounds package
+// ships (nature/Wood.jpg, 2560 x 1920, and nature/TwoWings.jpg, 2560 x
+// 1600), scaled by Qt to 2048 x 1536 and saved by Qt as PNG and as JPEG of
+// quality 92.  A PNG or JPEG load is also held to the format's decode
+// alone: the decoder the window uses, from the file in memory into memory,
+// nothing else.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/load_bench
 //
 // Five rounds of each by default (--benchmark_repetitions=N for another
-// number).  The summary at the end gives the ratios window / viewer.
+// number).  The summary at the end gives the ratios window / viewer and
+// window / decode.
 
 #include <benchmark/benchmark.h>
 
@@ -44,6 +55,9 @@
 
 #include "RatioReporter.h"
 #include "Unit1.h"
+#include "frames/FormatDetection.h"
+#include "frames/PictureDecoder.h"
+#include "platform/QtPictureDecoder.h"
 #include "support/BmpBuilder.h"
 #include "support/DialogChoice.h"
 
@@ -223,6 +237,25 @@ struct Pair {
     }
 };
 
+// The least time from a window's first paint to the accept of its first
+// file dialog: a person has to find the button, click it, and pick a file.
+// The window and the viewer both go on with their own work meanwhile.
+constexpr std::chrono::milliseconds UserReaction{500};
+
+// Shows a fresh window or viewer and waits for its first paint; then for a
+// person's reaction before the first load.  The time to the first paint.
+double ShowAsUserSeesIt(Subject &subject, Clock::time_point start)
+{
+    PaintWatch shown(subject.window.get());
+    subject.window->show();
+    shown.Wait();
+    const double shownMs = Milliseconds(Clock::now() - start);
+    const Clock::time_point ready = Clock::now() + UserReaction;
+    while (Clock::now() < ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return shownMs;
+}
+
 // A fresh window or viewer: created, shown and painted, then a first load
 // on each side and LaterLoads more, alternating sides and files.
 Round RunRound(Subject (*make)(), const Pair &files)
@@ -230,10 +263,7 @@ Round RunRound(Subject (*make)(), const Pair &files)
     Round round;
     const Clock::time_point start = Clock::now();
     Subject subject = make();
-    PaintWatch shown(subject.window.get());
-    subject.window->show();
-    shown.Wait();
-    round.startupMs = Milliseconds(Clock::now() - start);
+    round.startupMs = ShowAsUserSeesIt(subject, start);
 
     const std::string *last[2] = {&files.a.Path(), &files.b.Path()};
     round.first[0] = TimedLoad(subject, 0, *last[0]);
@@ -256,27 +286,74 @@ std::vector<std::uint8_t> Picture(int variant)
     return stereoaim::testing::MakeBmp(layout);
 }
 
-std::vector<std::uint8_t> AsJpeg(const std::vector<std::uint8_t> &bmp)
+// Where Debian's mate-backgrounds puts its photographs.
+constexpr const char *PhotographFolder = "/usr/share/backgrounds/mate/nature/";
+constexpr const char *Photographs[2] = {"Wood.jpg", "TwoWings.jpg"};
+
+// A photograph at the frame size, as Qt scales it.
+QImage Photograph(int variant)
 {
-    QImage image;
-    image.loadFromData(bmp.data(), static_cast<int>(bmp.size()), "BMP");
+    const QString path = QString::fromUtf8(PhotographFolder) + QString::fromUtf8(Photographs[variant]);
+    QImage image(path);
+    if (image.isNull()) {
+        std::fprintf(stderr, "%s is missing: apt-get install mate-backgrounds\n",
+                     path.toLocal8Bit().constData());
+        std::exit(1);
+    }
+    return image.scaled(FrameWidth, FrameHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+std::vector<std::uint8_t> Encode(const QImage &image, const char *format, int quality)
+{
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 90);
+    image.save(&buffer, format, quality);
     return {data.begin(), data.end()};
 }
 
-// The two pictures as BMPs and as JPEGs, written once.
+// The pictures as BMPs, and the photographs as PNGs and JPEGs, written once.
 struct Files {
     Pair bmp{Picture(0), Picture(1), ".bmp"};
-    Pair jpeg{AsJpeg(Picture(0)), AsJpeg(Picture(1)), ".jpg"};
+    QImage photographs[2] = {Photograph(0), Photograph(1)};
+    Pair png{Encode(photographs[0], "PNG", -1), Encode(photographs[1], "PNG", -1), ".png"};
+    Pair jpeg{Encode(photographs[0], "JPEG", 92), Encode(photographs[1], "JPEG", 92), ".jpg"};
 };
 
 const Files &Shared()
 {
     static const auto files = std::make_unique<Files>();
     return *files;
+}
+
+std::vector<std::uint8_t> FileBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The decode alone of each file of a pair in turn, as many times as the
+// window loads in a round: from the bytes in memory into memory kept from
+// decode to decode, by the decoder the window's loads use.  Median, in ms.
+double DecodeAlone(const Pair &files)
+{
+    const std::vector<std::uint8_t> bytes[2] = {FileBytes(files.a.Path()), FileBytes(files.b.Path())};
+    stereoaim::QtPictureDecoder decoder;
+    stereoaim::DecodedPicture picture;
+    std::vector<double> times;
+    for (int i = 0; i < 2 + LaterLoads; ++i) {
+        const std::vector<std::uint8_t> &file = bytes[i % 2];
+        const stereoaim::PictureFormat format = stereoaim::DetectFormat(file.data(), file.size());
+        const Clock::time_point start = Clock::now();
+        const stereoaim::DecodeStatus status =
+            decoder.Decode(format, file, FrameWidth, FrameHeight, picture);
+        times.push_back(Milliseconds(Clock::now() - start));
+        if (status != stereoaim::DecodeStatus::Decoded)
+            std::fprintf(stderr, "the decoder could not read %s\n", files.a.Path().c_str());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 // Every round of each benchmark, for the summary.
@@ -324,6 +401,14 @@ void BmpViewer(benchmark::State &state)
 {
     Rounds(state, "BmpViewer", MakeViewer, Shared().bmp);
 }
+void PngWindow(benchmark::State &state)
+{
+    Rounds(state, "PngWindow", MakeWindow, Shared().png);
+}
+void PngViewer(benchmark::State &state)
+{
+    Rounds(state, "PngViewer", MakeViewer, Shared().png);
+}
 void JpegWindow(benchmark::State &state)
 {
     Rounds(state, "JpegWindow", MakeWindow, Shared().jpeg);
@@ -338,6 +423,8 @@ void JpegViewer(benchmark::State &state)
 
 LOAD_BENCHMARK(BmpWindow);
 LOAD_BENCHMARK(BmpViewer);
+LOAD_BENCHMARK(PngWindow);
+LOAD_BENCHMARK(PngViewer);
 LOAD_BENCHMARK(JpegWindow);
 LOAD_BENCHMARK(JpegViewer);
 
@@ -380,8 +467,10 @@ double Max(const std::vector<double> &values)
     return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
 }
 
+// The figures of one format; `decodeMs` is the decode alone, 0 where the
+// format has none to compare with.
 void Summary(const char *format, const std::string &window, const std::string &viewer,
-             const char *goal)
+             const char *goal, double decodeMs = 0, const char *decodeGoal = "")
 {
     const Figures w = Collect(window), v = Collect(viewer);
     if (w.later.empty() || v.later.empty())
@@ -392,6 +481,12 @@ void Summary(const char *format, const std::string &window, const std::string &v
                 Median(w.first), Median(v.first), Median(w.first) / Median(v.first), goal);
     std::printf("  later loads, median            %7.1f | %7.1f   ratio %.2f  (%s)\n",
                 Median(w.later), Median(v.later), Median(w.later) / Median(v.later), goal);
+    if (decodeMs > 0) {
+        std::printf("  the decode alone, median       %7.1f\n", decodeMs);
+        std::printf("  window / decode alone          first %.2f, later %.2f  (%s)\n",
+                    Median(w.first) / decodeMs, Median(w.later) / decodeMs, decodeGoal);
+    }
+    std::printf("  first / later loads, window    %7.2f\n", Median(w.first) / Median(w.later));
     std::printf("  later loads, 10th to 90th pct  %.1f..%.1f | %.1f..%.1f\n",
                 Percentile(w.later, 0.1), Percentile(w.later, 0.9), Percentile(v.later, 0.1),
                 Percentile(v.later, 0.9));
@@ -425,27 +520,44 @@ int main(int argc, char **argv)
     // the window holds once each side shows a frame.
     const Files &files = Shared();
     const long withoutWindow = StatusKilobytes("VmRSS");
+    double firstBmpOfProcess = 0;
     for (Subject (*make)() : {MakeWindow, MakeViewer}) {
         Subject subject = make();
-        PaintWatch shown(subject.window.get());
-        subject.window->show();
-        shown.Wait();
+        ShowAsUserSeesIt(subject, Clock::now());
         const Load left = TimedLoad(subject, 0, files.bmp.a.Path());
         const Load right = TimedLoad(subject, 1, files.bmp.b.Path());
         std::printf("first BMP loads of this process, %s: %.1f ms (%ld page faults) on the "
                     "left, %.1f ms (%ld) on the right\n",
                     make == MakeWindow ? "window" : "viewer", left.ms, left.faults, right.ms,
                     right.faults);
-        if (make == MakeWindow)
+        if (make == MakeWindow) {
+            firstBmpOfProcess = left.ms;
             std::printf("memory of the process: %ld kB resident without the window, %ld kB with "
                         "it and a frame on each side, %ld kB at the peak\n",
                         withoutWindow, StatusKilobytes("VmRSS"), StatusKilobytes("VmHWM"));
+        }
+        const Load png = TimedLoad(subject, 0, files.png.a.Path());
+        const Load jpeg = TimedLoad(subject, 1, files.jpeg.a.Path());
+        std::printf("first PNG and JPEG loads of this process, %s: %.1f ms (%ld page faults), "
+                    "%.1f ms (%ld)\n",
+                    make == MakeWindow ? "window" : "viewer", png.ms, png.faults, jpeg.ms,
+                    jpeg.faults);
+        if (make == MakeWindow)
+            std::printf("memory of the process: %ld kB at the peak after a PNG and a JPEG\n",
+                        StatusKilobytes("VmHWM"));
     }
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     Summary("BMP, 24-bit", "BmpWindow", "BmpViewer", "goal: at most 0.75");
-    Summary("JPEG of the same picture", "JpegWindow", "JpegViewer", "goal: at most 1.0");
+    if (const Figures bmp = Collect("BmpWindow"); !bmp.later.empty())
+        std::printf("  first load of the process / later loads, window %.2f  (goal: at most "
+                    "1.10)\n",
+                    firstBmpOfProcess / Median(bmp.later));
+    Summary("PNG of the photographs", "PngWindow", "PngViewer", "goal: at most 0.95",
+            DecodeAlone(files.png), "goal: at most 1.10");
+    Summary("JPEG of the photographs", "JpegWindow", "JpegViewer", "goal: at most 1.05",
+            DecodeAlone(files.jpeg), "goal: at most 1.10");
     benchmark::Shutdown();
     return 0;
 }

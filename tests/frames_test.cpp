@@ -946,20 +946,20 @@ TEST(Decoded, AnswersOutsideTheLimitsOrOfTheWrongSizeChangeNothing)
         {"too high", DecodeStatus::TooHigh, {}, FrameFault::TooHigh},
         {"wider than it said",
          DecodeStatus::Decoded,
-         {2049, 1, std::vector<std::uint8_t>(2049 * 3)},
+         {2049, 1, DecodedRows(2049 * 3)},
          FrameFault::TooWide},
         {"higher than it said",
          DecodeStatus::Decoded,
-         {1, 1537, std::vector<std::uint8_t>(1537 * 3)},
+         {1, 1537, DecodedRows(1537 * 3)},
          FrameFault::TooHigh},
         {"short buffer",
          DecodeStatus::Decoded,
-         {2, 2, std::vector<std::uint8_t>(11)},
+         {2, 2, DecodedRows(11)},
          FrameFault::Undecodable},
         {"empty", DecodeStatus::Decoded, {0, 0, {}}, FrameFault::Undecodable},
         {"negative",
          DecodeStatus::Decoded,
-         {-2, -2, std::vector<std::uint8_t>(12)},
+         {-2, -2, DecodedRows(12)},
          FrameFault::Undecodable},
     };
     for (const Case &c : cases) {
@@ -1033,7 +1033,7 @@ TEST(Decoded, DamageIsCaughtBeforeTheDecoder)
     };
     for (const Case &c : cases) {
         FakeDecoder decoder;
-        decoder.answer = {2, 2, std::vector<std::uint8_t>(12, 1)};
+        decoder.answer = {2, 2, DecodedRows(12, 1)};
         const FrameResult result = ReadWith(c.bytes, decoder);
         EXPECT_EQ(result.fault, c.fault) << c.name << ": " << FaultText(result);
         EXPECT_EQ(result.detail, c.detail) << c.name << ": " << FaultText(result);

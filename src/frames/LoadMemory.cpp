@@ -8,16 +8,24 @@
 
 namespace stereoaim {
 
+ByteBuffer::~ByteBuffer()
+{
+    if (bytes_ != nullptr)
+        GiveBackLargeBlock(bytes_, capacity_);
+}
+
 void ByteBuffer::Resize(std::size_t count)
 {
     if (count > capacity_) {
         // At least half as much again, so that a file read in growing
         // pieces moves its bytes only a few times.
         const std::size_t capacity = std::max(count, capacity_ + capacity_ / 2);
-        auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
-        if (size_ > 0)
-            std::memcpy(bytes.get(), bytes_.get(), size_);
-        bytes_ = std::move(bytes);
+        auto *bytes = static_cast<std::uint8_t *>(TakeLargeBlock(capacity));
+        if (bytes_ != nullptr) {
+            std::memcpy(bytes, bytes_, size_);
+            GiveBackLargeBlock(bytes_, capacity_);
+        }
+        bytes_ = bytes;
         capacity_ = capacity;
     }
     size_ = count;
@@ -29,7 +37,7 @@ void ByteBuffer::Prepare(std::size_t count)
     Resize(std::max(count, size));
     size_ = size;
     // Writing the bytes past the kept ones makes their pages real.
-    std::memset(bytes_.get() + size_, 0, capacity_ - size_);
+    std::memset(bytes_ + size_, 0, capacity_ - size_);
 }
 
 void LoadMemory::Prepare()

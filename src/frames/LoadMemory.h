@@ -7,19 +7,23 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "frames/PictureDecoder.h"
 
 namespace stereoaim {
 
-// Bytes that grow when more are asked for than they hold and never shrink.
-// Unlike a vector's, a resize writes nothing into them: the reads that
-// follow fill what is used.
+// Bytes that grow when more are asked for than they hold and never shrink,
+// in memory for large blocks (ZeroedBlock.h).  Unlike a vector's, a resize
+// writes nothing into them: the reads that follow fill what is used.
 class ByteBuffer {
 public:
-    std::uint8_t *Data() noexcept { return bytes_.get(); }
-    const std::uint8_t *Data() const noexcept { return bytes_.get(); }
+    ByteBuffer() = default;
+    ~ByteBuffer();
+    ByteBuffer(const ByteBuffer &) = delete;
+    ByteBuffer &operator=(const ByteBuffer &) = delete;
+
+    std::uint8_t *Data() noexcept { return bytes_; }
+    const std::uint8_t *Data() const noexcept { return bytes_; }
     std::size_t Size() const noexcept { return size_; }
     std::size_t Capacity() const noexcept { return capacity_; }
 
@@ -30,7 +34,7 @@ public:
     void Prepare(std::size_t count);
 
 private:
-    std::unique_ptr<std::uint8_t[]> bytes_;
+    std::uint8_t *bytes_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
 };

@@ -9,15 +9,19 @@
 #include <vector>
 
 #include "frames/FrameResult.h"
+#include "frames/ZeroedBlock.h"
 
 namespace stereoaim {
 
 // A decoded picture as 8-bit samples: rows from the top row down, each row
 // `width` pixels of blue, green, red, no padding.
+// Decoded rows, in memory that a caller may keep from decode to decode.
+using DecodedRows = std::vector<std::uint8_t, LargeBlockAllocator<std::uint8_t>>;
+
 struct DecodedPicture {
     std::int32_t width = 0;
     std::int32_t height = 0;
-    std::vector<std::uint8_t> bgr;
+    DecodedRows bgr;
 };
 
 enum class DecodeStatus {

@@ -84,6 +84,26 @@ constexpr std::size_t CacheLine = 64;
 
 } // namespace
 
+void *TakeLargeBlock(std::size_t bytes)
+{
+#if defined(__linux__)
+    if (bytes >= HugePage)
+        return MapZeroed(WholeHugePages(bytes));
+#endif
+    return ::operator new(bytes);
+}
+
+void GiveBackLargeBlock(void *block, std::size_t bytes) noexcept
+{
+#if defined(__linux__)
+    if (bytes >= HugePage) {
+        munmap(block, WholeHugePages(bytes));
+        return;
+    }
+#endif
+    ::operator delete(block);
+}
+
 ZeroedBlock::ZeroedBlock(std::size_t bytes, Pages pages) : size_(bytes)
 {
 #if defined(__linux__)
