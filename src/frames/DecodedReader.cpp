@@ -60,6 +60,8 @@ FrameResult ReadDecoded(ByteSource &source, const FileHead &head, PictureFormat 
     }
 
     DecodedPicture &decoded = memory.decoded;
+    decoded.picture = picture != nullptr ? picture->pixels : nullptr;
+    decoded.drawn = false;
     switch (decoder.Decode(format, file, maxWidth, maxHeight, decoded)) {
     case DecodeStatus::Decoded:
         break;
@@ -87,19 +89,38 @@ FrameResult ReadDecoded(ByteSource &source, const FileHead &head, PictureFormat 
         result.fault = FrameFault::TooHigh;
         return result;
     }
-    const std::size_t rowBytes = static_cast<std::size_t>(std::max(decoded.width, 0)) * 3;
-    if (decoded.width <= 0 || decoded.height <= 0 ||
-        decoded.bgr.size() != rowBytes * static_cast<std::size_t>(decoded.height)) {
+    if (decoded.width <= 0 || decoded.height <= 0) {
         result.fault = FrameFault::Undecodable;
         return result;
     }
-    StoreRows({.data = decoded.bgr.data(),
-               .available = decoded.bgr.size(),
-               .stride = rowBytes,
-               .width = decoded.width,
-               .height = decoded.height,
-               .topDown = true},
-              store, picture);
+    const auto rows = static_cast<std::size_t>(decoded.height);
+    if (decoded.drawn && picture != nullptr) {
+        // The picture is there already; the samples come from it.
+        picture->width = decoded.width;
+        picture->height = decoded.height;
+        const std::size_t rowBytes = static_cast<std::size_t>(decoded.width) * 4;
+        DeliverRows({.data = reinterpret_cast<const std::uint8_t *>(picture->pixels),
+                     .available = rowBytes * rows,
+                     .stride = rowBytes,
+                     .width = decoded.width,
+                     .height = decoded.height,
+                     .topDown = true,
+                     .pixelBytes = 4},
+                    store, nullptr, &memory);
+        return result;
+    }
+    const std::size_t rowBytes = static_cast<std::size_t>(decoded.width) * 3;
+    if (decoded.drawn || decoded.bgr.size() != rowBytes * rows) {
+        result.fault = FrameFault::Undecodable;
+        return result;
+    }
+    DeliverRows({.data = decoded.bgr.data(),
+                 .available = decoded.bgr.size(),
+                 .stride = rowBytes,
+                 .width = decoded.width,
+                 .height = decoded.height,
+                 .topDown = true},
+                store, picture, &memory);
     return result;
 }
 

@@ -42,10 +42,12 @@ FrameResult ReadFrame(ByteSource &source, SampleStore &store, std::int32_t maxWi
         (file.format == PictureFormat::Bmp && file.notTrueColour == FaultDetail::None && !topDown);
     LoadMemory ownMemory;
     LoadMemory &kept = memory != nullptr ? *memory : ownMemory;
+    // The samples an earlier load left go in before its rows are overwritten.
+    kept.StorePending();
     if (decoder != nullptr && !forRule)
         return ReadDecoded(source, head, file.format, maxWidth, maxHeight, *decoder, store,
                            picture, kept);
-    return ReadByRule(source, head, file, maxWidth, maxHeight, store, picture, kept.file);
+    return ReadByRule(source, head, file, maxWidth, maxHeight, store, picture, kept);
 }
 
 FrameResult ReadFrameFile(const std::string &path, SampleStore &store, std::int32_t maxWidth,

@@ -32,7 +32,8 @@ struct LoadMemory;
 // With a `picture`, a successful load also draws the frame there, in the
 // same pass over the samples; a refusal leaves it alone.  The file's bytes
 // and a decoder's pixels go into `memory`, kept by the caller from load to
-// load, or without one into memory of this load's own.
+// load, or without one into memory of this load's own; where the memory
+// says so, the samples are left for its StorePending() (LoadMemory.h).
 FrameResult ReadFrame(ByteSource &source, SampleStore &store, std::int32_t maxWidth,
                       std::int32_t maxHeight, PictureDecoder *decoder = nullptr,
                       FramePixels *picture = nullptr, LoadMemory *memory = nullptr);

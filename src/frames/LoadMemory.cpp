@@ -50,4 +50,25 @@ void LoadMemory::Prepare()
     decoded.bgr.resize(LargestRows);
 }
 
+void LoadMemory::StorePending()
+{
+    if (pendingStore_ == nullptr)
+        return;
+    StoreRows(pendingRows_, *pendingStore_, nullptr);
+    pendingStore_ = nullptr;
+}
+
+void DeliverRows(const PixelRows &rows, SampleStore &store, FramePixels *picture,
+                 LoadMemory *memory)
+{
+    if (memory == nullptr || !memory->deferStore) {
+        StoreRows(rows, store, picture);
+        return;
+    }
+    if (picture != nullptr)
+        DrawRows(rows, *picture);
+    memory->pendingRows_ = rows;
+    memory->pendingStore_ = &store;
+}
+
 } // namespace stereoaim

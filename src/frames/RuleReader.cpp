@@ -154,7 +154,7 @@ FaultDetail NotTrueColour(const BitmapHeader &header) noexcept
 
 FrameResult ReadByRule(ByteSource &source, const FileHead &head, const RuleFile &file,
                        std::int32_t maxWidth, std::int32_t maxHeight, SampleStore &store,
-                       FramePixels *picture, ByteBuffer &buffer)
+                       FramePixels *picture, LoadMemory &memory)
 {
     FrameResult result = CheckHeader(head, file, maxWidth, maxHeight);
     if (!result.Loaded())
@@ -168,18 +168,19 @@ FrameResult ReadByRule(ByteSource &source, const FileHead &head, const RuleFile 
     PixelData pixels; // stays empty when the file ended inside the header
     ByteBuffer atOffset;
     if (head.Whole() &&
-        !ReadPixelData(source, file.recordedOffset, dataSize, buffer, atOffset, pixels)) {
+        !ReadPixelData(source, file.recordedOffset, dataSize, memory.file, atOffset, pixels)) {
         result.fault = FrameFault::ReadError;
         result.error = source.Error();
         return result;
     }
     result.cutOff = pixels.available < dataSize;
-    StoreRows({.data = pixels.buffer != nullptr ? pixels.Begin() : nullptr,
-               .available = pixels.available,
-               .stride = stride,
-               .width = result.width,
-               .height = result.height},
-              store, picture);
+    // Rows in a buffer of this load's own are stored before it goes.
+    DeliverRows({.data = pixels.buffer != nullptr ? pixels.Begin() : nullptr,
+                 .available = pixels.available,
+                 .stride = stride,
+                 .width = result.width,
+                 .height = result.height},
+                store, picture, pixels.buffer == &atOffset ? nullptr : &memory);
     return result;
 }
 

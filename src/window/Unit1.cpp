@@ -111,7 +111,6 @@ FrameRead ReadFrame(const QString &path, SampleStore &store, std::int32_t maxWid
 
 struct TForm1::Side {
     SampleStore &store;
-    stereoaim::PictureMemory &pictureMemory;
     float &scale;
     ScrollPane *pane;
     FramePicture *picture;
@@ -126,24 +125,24 @@ struct TForm1::Side {
 TForm1::Side TForm1::SideOf(int side)
 {
     if (side == LeftSide)
-        return {*LeftFrame, LeftPicture, LeftScale, ScrollBox1, Image1, Image3,
-                Edit2,      Edit3,       Edit4,     Edit5,      Label17};
-    return {*RightFrame, RightPicture, RightScale, ScrollBox2, Image2, Image4,
-            Edit6,       Edit7,        Edit8,      Edit9,      Label18};
+        return {*LeftFrame, LeftScale, ScrollBox1, Image1, Image3, Edit2,
+                Edit3,      Edit4,     Edit5,      Label17};
+    return {*RightFrame, RightScale, ScrollBox2, Image2, Image4, Edit6,
+            Edit7,       Edit8,      Edit9,      Label18};
 }
 
 TForm1::TForm1(QWidget *Owner)
     : QWidget(Owner), LeftFrame(std::make_unique<SampleStore>(ZeroedBlock::Pages::Later)),
       RightFrame(std::make_unique<SampleStore>(ZeroedBlock::Pages::Later)),
-      LeftPicture(ZeroedBlock::Pages::Later), RightPicture(ZeroedBlock::Pages::Later)
+      Pictures(ZeroedBlock::Pages::Later)
 {
-    // The stores are zero already; making their 117 MB real takes longer
+    // The stores are zero already; making their 130 MB real takes longer
     // than building the window, and goes on beside it.
+    LoadBuffers.deferStore = true;
     MemoryMade = std::async(std::launch::async, [this] {
         LeftFrame->MakeReal();
         RightFrame->MakeReal();
-        LeftPicture.MakeReal();
-        RightPicture.MakeReal();
+        Pictures.MakeReal();
         LoadBuffers.Prepare();
     });
     InitResources();
@@ -208,6 +207,8 @@ void TForm1::WaitForMemory() const
 {
     if (MemoryMade.valid())
         MemoryMade.get();
+    if (SamplesStored.valid())
+        SamplesStored.get();
 }
 
 const SampleStore &TForm1::Samples(int side) const
@@ -282,7 +283,7 @@ void TForm1::LoadFrame(int side)
     const Side s = SideOf(side);
 
     WaitForMemory();
-    stereoaim::FramePixels picture = s.pictureMemory.Target(s.picture->Image());
+    stereoaim::FramePixels picture = Pictures.Back();
     const FrameRead read =
         ReadFrame(path, s.store, MaxFrameWidth, MaxFrameHeight, picture, LoadBuffers);
     if (!read.loaded) {
@@ -293,9 +294,14 @@ void TForm1::LoadFrame(int side)
         throw Exception(QStringLiteral("Файл «%1» не загружен: %2.").arg(path, read.refusal));
     }
 
+    // The picture is drawn; the samples are stored beside its paint.
+    if (LoadBuffers.Pending())
+        SamplesStored =
+            std::async(std::launch::async, [this] { LoadBuffers.StorePending(); });
     FrameWidth = read.width;
     FrameHeight = read.height;
-    s.picture->SetImage(s.pictureMemory.Image(picture));
+    Pictures.BringToFront(side - 1);
+    s.picture->SetImage(Pictures.Image(side - 1, picture));
     s.scale = stereoaim::LoadScale(FrameWidth);
     LayOut(side, ScaledFrame(side));
     // The other picture's rows count from the shared height too.

@@ -64,7 +64,8 @@ private:
 
     void WireEvents();
     // Until the thread that makes the stores' and pictures' pages real has
-    // done so; what reads or writes them first waits here.  Throws
+    // done so, and the samples of the last load are stored; what reads or
+    // writes the stores, or loads, waits here first.  Throws
     // std::bad_alloc, once, when the system had not the memory.
     void WaitForMemory() const;
 
@@ -73,9 +74,8 @@ private:
 
     std::unique_ptr<stereoaim::SampleStore> LeftFrame;
     std::unique_ptr<stereoaim::SampleStore> RightFrame;
-    // Where each side's loads draw its picture.
-    stereoaim::PictureMemory LeftPicture;
-    stereoaim::PictureMemory RightPicture;
+    // Where the loads draw the sides' pictures.
+    stereoaim::PictureMemory Pictures;
     float LeftScale = 1.0F;
     float RightScale = 1.0F;
     std::int32_t FrameWidth = 0;
@@ -85,8 +85,11 @@ private:
     // What the loads read files and decode pictures into.
     stereoaim::LoadMemory LoadBuffers;
     // Makes the pages of all the above real while the window is built and
-    // shown; declared last, so that it is waited for before they go.
+    // shown; then stores the samples of each load while its picture is
+    // painted.  Declared last, so that they are waited for before the
+    // memory goes.
     mutable std::future<void> MemoryMade;
+    mutable std::future<void> SamplesStored;
 };
 
 // The one main window, once the program has created it.
