@@ -130,8 +130,8 @@ DecodeStatus Decode(Decoding &decoding, std::int32_t maxWidth, std::int32_t maxH
     png_read_update_info(png, info);
 
     const std::size_t rowBytes = std::size_t{width} * 3;
-    if (png_get_rowbytes(png, info) != rowBytes || png_get_channels(png, info) != 3 ||
-        png_get_bit_depth(png, info) != 8 ||
+    if (rowBytes == 0 || png_get_rowbytes(png, info) != rowBytes ||
+        png_get_channels(png, info) != 3 || png_get_bit_depth(png, info) != 8 ||
         height > std::numeric_limits<std::size_t>::max() / rowBytes)
         return DecodeStatus::Unreadable;
     picture.bgr.resize(rowBytes * height);
