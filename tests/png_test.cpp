@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -431,6 +432,11 @@ std::string KindName(const PngKind &kind)
     return name;
 }
 
+void PrintTo(const PngKind &kind, std::ostream *os)
+{
+    *os << KindName(kind);
+}
+
 class EveryKind : public ::testing::TestWithParam<PngKind> {};
 
 TEST_P(EveryKind, GivesQtsSamples)
@@ -538,7 +544,10 @@ const DamageCase DamageCases[] = {
     // A whole zlib stream, of fewer rows than the header says.
     {"TooLittleImageData", [] { return WithHeight(Plain(), 60); }, DecodeStatus::Unreadable},
     {"BadFilterType",
-     [] { return WithImageData(Plain(), [](Bytes &raw) { raw[(64 * 3 + 1) * 7] = 9; }); },
+     // The filter byte of row 7: each row is a filter byte and 64 pixels.
+     [] {
+         return WithImageData(Plain(), [](Bytes &raw) { raw[std::size_t{64 * 3 + 1} * 7] = 9; });
+     },
      DecodeStatus::Unreadable},
     {"RowsCutFromData",
      [] { return WithImageData(Plain(), [](Bytes &raw) { raw.resize(raw.size() - 100); }); },
@@ -617,6 +626,22 @@ const DamageCase DamageCases[] = {
          });
      },
      DecodeStatus::Decoded},
+    // A tRNS grey beyond the depth's greys makes none transparent.
+    {"GreyTrnsBeyondDepth",
+     [] {
+         return WithChunks(MakePng({.colourType = PNG_COLOR_TYPE_GRAY, .bitDepth = 2}),
+                           [](auto &c) {
+                               c.insert(Find(c, "IDAT"), Chunk{"tRNS", {0, 5}});
+                           });
+     },
+     DecodeStatus::Decoded},
+    {"Grey8TrnsBeyondDepth",
+     [] {
+         return WithChunks(MakePng({.colourType = PNG_COLOR_TYPE_GRAY}), [](auto &c) {
+             c.insert(Find(c, "IDAT"), Chunk{"tRNS", {1, 0}});
+         });
+     },
+     DecodeStatus::Decoded},
     {"TextAfterImage",
      [] {
          return WithChunks(Plain(), [](auto &c) {
@@ -632,6 +657,11 @@ const DamageCase DamageCases[] = {
      },
      DecodeStatus::Decoded},
 };
+
+void PrintTo(const DamageCase &damage, std::ostream *os)
+{
+    *os << damage.name;
+}
 
 class Damaged : public ::testing::TestWithParam<DamageCase> {};
 
@@ -759,6 +789,11 @@ const FrameCase FrameCases[] = {
          return png;
      }},
 };
+
+void PrintTo(const FrameCase &frame, std::ostream *os)
+{
+    *os << frame.name;
+}
 
 class ThroughTheReader : public ::testing::TestWithParam<FrameCase> {};
 
