@@ -13,6 +13,7 @@ packages=(
   weston libweston-10-dev qt6-wayland  # the window tests on a headless Wayland compositor
   clang-14 libclang-rt-14-dev valgrind desktop-file-utils
   libboost-dev libjpeg62-turbo-dev qt6-translations-l10n
+  libpng-dev  # PNG frames decoded through libpng's own interface
   libturbojpeg0-dev  # the decode tests write JPEGs that Qt cannot
   g++-aarch64-linux-gnu qemu-user-static
   g++-mingw-w64-x86-64-posix wine wine64  # the core for Windows, run under Wine
