@@ -353,6 +353,23 @@ void ExpectSameAsQt(const Bytes &file, std::int32_t maxWidth = MaxWidth,
     EXPECT_EQ(ours.picture.width, qt.picture.width);
     EXPECT_EQ(ours.picture.height, qt.picture.height);
     EXPECT_TRUE(ours.picture.bgr == qt.picture.bgr) << FirstDifference(ours, qt);
+
+    // Offered the room of a frame's picture, the decoder draws the same
+    // colours there as the picture's own pixels.
+    static std::vector<std::uint32_t> room(FramePixels::Capacity);
+    Decode drawn;
+    drawn.picture.picture = room.data();
+    ASSERT_EQ(DecodePng(file, maxWidth, maxHeight, drawn.picture), DecodeStatus::Decoded);
+    ASSERT_TRUE(drawn.picture.drawn);
+    EXPECT_TRUE(drawn.picture.bgr.empty());
+    const auto pixels = static_cast<std::size_t>(qt.picture.width) *
+                        static_cast<std::size_t>(qt.picture.height);
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const std::uint8_t *bgr = qt.picture.bgr.data() + i * 3;
+        wrong += room[i] != PicturePixel(bgr[2], bgr[1], bgr[0]);
+    }
+    EXPECT_EQ(wrong, 0u) << "pixels drawn otherwise than Qt's samples";
 }
 
 // --- every kind of PNG ------------------------------------------------------

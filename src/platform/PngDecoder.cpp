@@ -1,6 +1,7 @@
 #include "PngDecoder.h"
 
 #include <array>
+#include <bit>
 #include <csetjmp>
 #include <cstddef>
 #include <cstring>
@@ -84,9 +85,9 @@ int BlackenedGrey(png_structp png, png_infop info, int bitDepth)
     return colour->gray * (255 / (greys - 1));
 }
 
-void Blacken(std::uint8_t *row, std::size_t pixels, int grey)
+void Blacken(std::uint8_t *row, std::size_t pixels, std::size_t pixelBytes, int grey)
 {
-    for (std::size_t x = 0; x < pixels; ++x, row += 3)
+    for (std::size_t x = 0; x < pixels; ++x, row += pixelBytes)
         if (row[0] == grey)
             row[0] = row[1] = row[2] = 0;
 }
@@ -125,22 +126,38 @@ DecodeStatus Decode(Decoding &decoding, std::int32_t maxWidth, std::int32_t maxH
     if (bitDepth == 16)
         png_set_scale_16(png);
     png_set_strip_alpha(png);
-    png_set_bgr(png);
+    // Where the caller offers the picture's room, its own pixels go there:
+    // 0xFFRRGGBB in a machine word, blue first on a little-endian machine.
+    picture.drawn = picture.picture != nullptr;
+    const bool littleEndian = std::endian::native == std::endian::little;
+    if (picture.drawn)
+        png_set_filler(png, 0xFF, littleEndian ? PNG_FILLER_AFTER : PNG_FILLER_BEFORE);
+    if (!picture.drawn || littleEndian)
+        png_set_bgr(png);
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
 
-    const std::size_t rowBytes = std::size_t{width} * 3;
+    const std::size_t pixelBytes = picture.drawn ? 4 : 3;
+    const std::size_t rowBytes = std::size_t{width} * pixelBytes;
     if (rowBytes == 0 || png_get_rowbytes(png, info) != rowBytes ||
-        png_get_channels(png, info) != 3 || png_get_bit_depth(png, info) != 8 ||
+        png_get_channels(png, info) != pixelBytes || png_get_bit_depth(png, info) != 8 ||
         height > std::numeric_limits<std::size_t>::max() / rowBytes)
         return DecodeStatus::Unreadable;
-    picture.bgr.resize(rowBytes * height);
-    std::uint8_t *const rows = picture.bgr.data();
+    std::uint8_t *rows = nullptr;
+    if (picture.drawn) {
+        // The sizes were held to the limits, which the room holds.
+        rows = reinterpret_cast<std::uint8_t *>(picture.picture);
+    } else {
+        picture.bgr.resize(rowBytes * height);
+        rows = picture.bgr.data();
+    }
+    // The grey a blackened pixel has is in its blue, green and red alike.
+    const std::size_t greyAt = picture.drawn && !littleEndian ? 1 : 0;
     for (int pass = 0; pass < passes; ++pass)
         for (png_uint_32 y = 0; y < height; ++y) {
             png_read_row(png, rows + rowBytes * y, nullptr);
             if (blackened >= 0 && pass == passes - 1)
-                Blacken(rows + rowBytes * y, width, blackened);
+                Blacken(rows + rowBytes * y + greyAt, width, pixelBytes, blackened);
         }
     // Reads on to IEND: a damaged chunk after the pixels refuses the file too.
     png_read_end(png, decoding.endInfo);
