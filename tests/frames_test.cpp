@@ -808,6 +808,7 @@ TEST(FrameReader, DeferredSamplesFollowThePicture)
     layout.width = 37;
     layout.height = 21;
     const std::vector<std::uint8_t> bytes = Cut(MakeBmp(layout), 54 + 112 * 15 + 40);
+    Mark(38, 22);
     MemoryByteSource direct(bytes);
     FramePixels expected = PictureRoom();
     ASSERT_TRUE(ReadFrame(direct, Store(), MaxWidth, MaxHeight, nullptr, &expected).Loaded());

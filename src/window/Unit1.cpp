@@ -6,6 +6,8 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
+#include <utility>
 
 #include "DesktopCentring.h"
 #include "FrameImage.h"
@@ -76,6 +78,34 @@ QIcon WithWhiteSeeThrough(const QIcon &glyph, QSize size)
     return QIcon(pixmap);
 }
 
+// Calls `then` once, from the event loop, after the first paint of a
+// widget, and goes.
+class AfterFirstPaint final : public QObject {
+public:
+    AfterFirstPaint(QWidget *widget, std::function<void()> then)
+        : QObject(widget), then_(std::move(then))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // After the paint, not in it.
+            QTimer::singleShot(0, this, [this] {
+                then_();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> then_;
+};
+
 // What a read of one frame file came to, in the window's terms.  The
 // reader's own types and texts are met here and nowhere else.
 struct FrameRead {
@@ -136,14 +166,18 @@ TForm1::TForm1(QWidget *Owner)
       RightFrame(std::make_unique<SampleStore>(ZeroedBlock::Pages::Later)),
       Pictures(ZeroedBlock::Pages::Later)
 {
-    // The stores are zero already; making their 130 MB real takes longer
-    // than building the window, and goes on beside it.
+    // The stores are zero already.  Making their 130 MB real takes longer
+    // than building and showing the window, and is done once it shows,
+    // while the user looks for a file to load.
     LoadBuffers.deferStore = true;
-    MemoryMade = std::async(std::launch::async, [this] {
-        LeftFrame->MakeReal();
-        RightFrame->MakeReal();
-        Pictures.MakeReal();
-        LoadBuffers.Prepare();
+    new AfterFirstPaint(this, [this] {
+        WaitForMemory(); // a load may have come first
+        MemoryMade = std::async(std::launch::async, [this] {
+            LeftFrame->MakeReal();
+            RightFrame->MakeReal();
+            Pictures.MakeReal();
+            LoadBuffers.Prepare();
+        });
     });
     InitResources();
     setupUi(this);

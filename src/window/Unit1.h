@@ -63,10 +63,11 @@ private:
     void ResetAim(int side);
 
     void WireEvents();
-    // Until the thread that makes the stores' and pictures' pages real has
-    // done so, and the samples of the last load are stored; what reads or
-    // writes the stores, or loads, waits here first.  Throws
-    // std::bad_alloc, once, when the system had not the memory.
+    // Until the thread that makes the stores' and pictures' pages real
+    // (from the window's first paint on) has done so, and the samples of the
+    // last load are stored; what reads or writes the stores, or loads,
+    // waits here first.  Throws std::bad_alloc, once, when the system had
+    // not the memory.
     void WaitForMemory() const;
 
     QFileDialog *OpenDialog1 = nullptr;
@@ -84,9 +85,8 @@ private:
     std::int32_t MaxFrameHeight = 0;
     // What the loads read files and decode pictures into.
     stereoaim::LoadMemory LoadBuffers;
-    // Makes the pages of all the above real while the window is built and
-    // shown; then stores the samples of each load while its picture is
-    // painted.  Declared last, so that they are waited for before the
+    // Makes the pages of all the above real once the window shows; then
+    // stores the samples of each load while its picture is painted.  Declared last, so that they are waited for before the
     // memory goes.
     mutable std::future<void> MemoryMade;
     mutable std::future<void> SamplesStored;
