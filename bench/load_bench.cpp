@@ -335,16 +335,19 @@ std::vector<std::uint8_t> FileBytes(const std::string &path)
 
 // The decode alone of each file of a pair in turn, as many times as the
 // window loads in a round: from the bytes in memory into memory kept from
-// decode to decode, by the decoder the window's loads use.  Median, in ms.
+// decode to decode, by the decoder the window's loads use, into the room
+// of a picture as theirs do.  Median, in ms.
 double DecodeAlone(const Pair &files)
 {
     const std::vector<std::uint8_t> bytes[2] = {FileBytes(files.a.Path()), FileBytes(files.b.Path())};
     stereoaim::QtPictureDecoder decoder;
     stereoaim::DecodedPicture picture;
+    std::vector<std::uint32_t> room(stereoaim::FramePixels::Capacity);
     std::vector<double> times;
     for (int i = 0; i < 2 + LaterLoads; ++i) {
         const std::vector<std::uint8_t> &file = bytes[i % 2];
         const stereoaim::PictureFormat format = stereoaim::DetectFormat(file.data(), file.size());
+        picture.picture = room.data();
         const Clock::time_point start = Clock::now();
         const stereoaim::DecodeStatus status =
             decoder.Decode(format, file, FrameWidth, FrameHeight, picture);
