@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test headless: once in a
 # plain build and once built with AddressSanitizer and UBSan, both with
-# warnings as errors; in between, a short bounded run of each fuzz target.
+# warnings as errors; in between, a short bounded run of each fuzz target;
+# last, the tests that drive loads under ThreadSanitizer.
 # The widget tests that show the window run on Qt's offscreen platform and
 # again on a headless Weston and on Xvfb with openbox.
 set -euo pipefail
@@ -40,3 +41,15 @@ cmake --build "$root/build-sanitize" -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 LSAN_OPTIONS="suppressions=$root/tests/lsan.supp" \
   ctest --test-dir "$root/build-sanitize" --output-on-failure -j"$jobs"
+
+# The window's threads under ThreadSanitizer: a load's samples stored beside
+# its paint, the memory made real after the first paint, and what waits for
+# them.  Qt itself is not built for it (tests/tsan.supp), so only the tests
+# that drive loads and the window run there.
+tsan_tests=(frames_test load_test window_test)
+cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=Debug \
+  -DSTEREOAIM_THREAD_SANITIZE=ON -DSTEREOAIM_BUILD_BENCH=OFF -DSTEREOAIM_WERROR=ON >/dev/null
+cmake --build "$root/build-tsan" -j"$jobs" --target "${tsan_tests[@]}"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan.supp" \
+  ctest --test-dir "$root/build-tsan" --output-on-failure -j"$jobs" \
+  -R "^($(IFS='|'; echo "${tsan_tests[*]}"))\\."
