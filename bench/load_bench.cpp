@@ -7,15 +7,16 @@
 // the baseline is a fast one.)
 //
 // Each round makes a fresh window and a fresh viewer, times the creation to
-// the first paint, gives it the half second a person needs at least before
-// a first file is chosen, times the first load of each side, and then loads
-// that go to
+// the first paint, the first load of each side, and then loads that go to
 // the two sides in turn, each loading the file its side did not show last:
 // two different 2048 x 1536 pictures, as 24-bit BMPs (a synthetic pattern)
 // and two photographs as PNGs and as JPEGs.  Rounds of the window and of the
 // viewer are interleaved.  Besides the times it counts the minor page
 // faults of each load: memory the system makes real one page at a time
-// while the user waits.
+// while the user waits.  Each load comes half a second after the paint
+// before it, the least a person needs to choose a file, so that what the
+// window or the viewer does meanwhile is neither counted against it nor
+// hidden.
 //
 // The photographs are two of those that Debian's mate-backgrounds package
 // ships (nature/Wood.jpg, 2560 x 1920, and nature/TwoWings.jpg, 2560 x
@@ -205,8 +206,21 @@ struct Load {
 
 // One load as the user makes it: the side's button, the file chosen in the
 // dialog; from the accept until the event loop has painted the picture.
+// The least time from a paint to the accept of the next file dialog: a
+// person has to look, find the button, click it, and pick a file.  The
+// window and the viewer both go on with their own work meanwhile.
+constexpr std::chrono::milliseconds UserReaction{500};
+
+void ReactAsAPerson()
+{
+    const Clock::time_point ready = Clock::now() + UserReaction;
+    while (Clock::now() < ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
 Load TimedLoad(Subject &subject, int side, const std::string &path)
 {
+    ReactAsAPerson();
     PaintWatch watch(subject.pictures[side]);
     Clock::time_point accepted;
     long faults = 0;
@@ -225,35 +239,58 @@ struct Round {
     double startupMs = 0;
     Load first[2];
     std::vector<Load> later;
+    // The decode alone of each file the window loaded, right after its load.
+    std::vector<double> decodeMs;
 };
 
 struct Pair {
     TempFile a;
     TempFile b;
+    // The files' bytes, for the decode alone; empty for a format the window
+    // reads without a decoder.
+    std::vector<std::uint8_t> bytesA, bytesB;
     Pair(std::span<const std::uint8_t> first, std::span<const std::uint8_t> second,
-         const char *suffix)
+         const char *suffix, bool decoded = true)
         : a(first, suffix), b(second, suffix)
     {
+        if (decoded) {
+            bytesA.assign(first.begin(), first.end());
+            bytesB.assign(second.begin(), second.end());
+        }
+    }
+    const std::vector<std::uint8_t> &Bytes(const std::string &path) const
+    {
+        return path == a.Path() ? bytesA : bytesB;
     }
 };
 
-// The least time from a window's first paint to the accept of its first
-// file dialog: a person has to find the button, click it, and pick a file.
-// The window and the viewer both go on with their own work meanwhile.
-constexpr std::chrono::milliseconds UserReaction{500};
+// The decode alone of a file in memory: the decoder the window's loads
+// use, into memory kept from decode to decode and into the room of a
+// picture, as theirs do.  In ms.
+double DecodeAlone(const std::vector<std::uint8_t> &file)
+{
+    static stereoaim::QtPictureDecoder decoder;
+    static stereoaim::DecodedPicture picture;
+    static std::vector<std::uint32_t> room(stereoaim::FramePixels::Capacity);
+    picture.picture = room.data();
+    const stereoaim::PictureFormat format = stereoaim::DetectFormat(file.data(), file.size());
+    const Clock::time_point start = Clock::now();
+    const stereoaim::DecodeStatus status =
+        decoder.Decode(format, file, FrameWidth, FrameHeight, picture);
+    const double ms = Milliseconds(Clock::now() - start);
+    if (status != stereoaim::DecodeStatus::Decoded)
+        std::fprintf(stderr, "the decoder could not read a file\n");
+    return ms;
+}
 
-// Shows a fresh window or viewer and waits for its first paint; then for a
-// person's reaction before the first load.  The time to the first paint.
+// Shows a fresh window or viewer and waits for its first paint.  The time
+// to it.
 double ShowAsUserSeesIt(Subject &subject, Clock::time_point start)
 {
     PaintWatch shown(subject.window.get());
     subject.window->show();
     shown.Wait();
-    const double shownMs = Milliseconds(Clock::now() - start);
-    const Clock::time_point ready = Clock::now() + UserReaction;
-    while (Clock::now() < ready)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return shownMs;
+    return Milliseconds(Clock::now() - start);
 }
 
 // A fresh window or viewer: created, shown and painted, then a first load
@@ -265,13 +302,23 @@ Round RunRound(Subject (*make)(), const Pair &files)
     Subject subject = make();
     round.startupMs = ShowAsUserSeesIt(subject, start);
 
+    // The window's loads of a decoded format are each followed by the
+    // decode alone of the same file, so that the two meet the machine in
+    // the same state.
+    const bool decodes = make == MakeWindow && !files.bytesA.empty();
+    auto load = [&](int side, const std::string &path) {
+        const Load timed = TimedLoad(subject, side, path);
+        if (decodes)
+            round.decodeMs.push_back(DecodeAlone(files.Bytes(path)));
+        return timed;
+    };
     const std::string *last[2] = {&files.a.Path(), &files.b.Path()};
-    round.first[0] = TimedLoad(subject, 0, *last[0]);
-    round.first[1] = TimedLoad(subject, 1, *last[1]);
+    round.first[0] = load(0, *last[0]);
+    round.first[1] = load(1, *last[1]);
     for (int i = 0; i < LaterLoads; ++i) {
         const int side = i % 2;
         last[side] = last[side] == &files.a.Path() ? &files.b.Path() : &files.a.Path();
-        round.later.push_back(TimedLoad(subject, side, *last[side]));
+        round.later.push_back(load(side, *last[side]));
     }
     return round;
 }
@@ -315,7 +362,7 @@ std::vector<std::uint8_t> Encode(const QImage &image, const char *format, int qu
 
 // The pictures as BMPs, and the photographs as PNGs and JPEGs, written once.
 struct Files {
-    Pair bmp{Picture(0), Picture(1), ".bmp"};
+    Pair bmp{Picture(0), Picture(1), ".bmp", false};
     QImage photographs[2] = {Photograph(0), Photograph(1)};
     Pair png{Encode(photographs[0], "PNG", -1), Encode(photographs[1], "PNG", -1), ".png"};
     Pair jpeg{Encode(photographs[0], "JPEG", 92), Encode(photographs[1], "JPEG", 92), ".jpg"};
@@ -325,38 +372,6 @@ const Files &Shared()
 {
     static const auto files = std::make_unique<Files>();
     return *files;
-}
-
-std::vector<std::uint8_t> FileBytes(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The decode alone of each file of a pair in turn, as many times as the
-// window loads in a round: from the bytes in memory into memory kept from
-// decode to decode, by the decoder the window's loads use, into the room
-// of a picture as theirs do.  Median, in ms.
-double DecodeAlone(const Pair &files)
-{
-    const std::vector<std::uint8_t> bytes[2] = {FileBytes(files.a.Path()), FileBytes(files.b.Path())};
-    stereoaim::QtPictureDecoder decoder;
-    stereoaim::DecodedPicture picture;
-    std::vector<std::uint32_t> room(stereoaim::FramePixels::Capacity);
-    std::vector<double> times;
-    for (int i = 0; i < 2 + LaterLoads; ++i) {
-        const std::vector<std::uint8_t> &file = bytes[i % 2];
-        const stereoaim::PictureFormat format = stereoaim::DetectFormat(file.data(), file.size());
-        picture.picture = room.data();
-        const Clock::time_point start = Clock::now();
-        const stereoaim::DecodeStatus status =
-            decoder.Decode(format, file, FrameWidth, FrameHeight, picture);
-        times.push_back(Milliseconds(Clock::now() - start));
-        if (status != stereoaim::DecodeStatus::Decoded)
-            std::fprintf(stderr, "the decoder could not read %s\n", files.a.Path().c_str());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 // Every round of each benchmark, for the summary.
@@ -432,7 +447,7 @@ LOAD_BENCHMARK(JpegWindow);
 LOAD_BENCHMARK(JpegViewer);
 
 struct Figures {
-    std::vector<double> first, later, startup;
+    std::vector<double> first, later, startup, decode;
     std::vector<double> firstFaults, laterFaults;
 };
 
@@ -444,6 +459,8 @@ Figures Collect(const std::string &name)
             continue;
         for (const Round &round : rounds) {
             figures.startup.push_back(round.startupMs);
+            figures.decode.insert(figures.decode.end(), round.decodeMs.begin(),
+                                  round.decodeMs.end());
             for (const Load &load : round.first) {
                 figures.first.push_back(load.ms);
                 figures.firstFaults.push_back(double(load.faults));
@@ -470,21 +487,22 @@ double Max(const std::vector<double> &values)
     return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
 }
 
-// The figures of one format; `decodeMs` is the decode alone, 0 where the
-// format has none to compare with.
+// The figures of one format; `decodeGoal` where it has a decode alone to
+// compare with.
 void Summary(const char *format, const std::string &window, const std::string &viewer,
-             const char *goal, double decodeMs = 0, const char *decodeGoal = "")
+             const char *goal, const char *decodeGoal = nullptr)
 {
     const Figures w = Collect(window), v = Collect(viewer);
     if (w.later.empty() || v.later.empty())
         return;
+    const double decodeMs = Median(w.decode);
     std::printf("\n%s, 2048 x 1536, in %zu rounds; times in ms, window | viewer\n", format,
                 w.startup.size());
     std::printf("  first load of a side, median   %7.1f | %7.1f   ratio %.2f  (%s)\n",
                 Median(w.first), Median(v.first), Median(w.first) / Median(v.first), goal);
     std::printf("  later loads, median            %7.1f | %7.1f   ratio %.2f  (%s)\n",
                 Median(w.later), Median(v.later), Median(w.later) / Median(v.later), goal);
-    if (decodeMs > 0) {
+    if (decodeGoal != nullptr && decodeMs > 0) {
         std::printf("  the decode alone, median       %7.1f\n", decodeMs);
         std::printf("  window / decode alone          first %.2f, later %.2f  (%s)\n",
                     Median(w.first) / decodeMs, Median(w.later) / decodeMs, decodeGoal);
@@ -558,9 +576,9 @@ int main(int argc, char **argv)
                     "1.10)\n",
                     firstBmpOfProcess / Median(bmp.later));
     Summary("PNG of the photographs", "PngWindow", "PngViewer", "goal: at most 0.95",
-            DecodeAlone(files.png), "goal: at most 1.10");
+            "goal: at most 1.10");
     Summary("JPEG of the photographs", "JpegWindow", "JpegViewer", "goal: at most 1.05",
-            DecodeAlone(files.jpeg), "goal: at most 1.10");
+            "goal: at most 1.10");
     benchmark::Shutdown();
     return 0;
 }

@@ -46,8 +46,6 @@ void LoadMemory::Prepare()
         static_cast<std::size_t>(SampleStore::Width) * 3 * SampleStore::Height;
     // Rows of a 24-bit file are padded to four bytes; 2048 pixels need none.
     file.Prepare(LargestRows + FileHead::Size);
-    decoded.bgr.reserve(LargestRows);
-    decoded.bgr.resize(LargestRows);
 }
 
 void LoadMemory::StorePending()

@@ -61,10 +61,11 @@ struct LoadMemory {
     // Stores them, if any.
     void StorePending();
 
-    // Gives both the room that the largest frame a store holds needs (its
-    // 24-bit file, its decoded rows), with every page made real, so that
-    // even the first load of such a frame takes no fresh memory.  A
-    // compressed file of that frame is smaller than its 24-bit one.
+    // Gives the file buffer the room that the largest frame a store holds
+    // needs as a 24-bit file, with every page made real, so that even the
+    // first load of such a frame takes no fresh memory.  A compressed file
+    // of that frame is smaller; its pixels go straight into the picture
+    // (the decoded rows serve only the formats that Qt decodes).
     void Prepare();
 
 private:

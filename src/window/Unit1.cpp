@@ -78,11 +78,11 @@ QIcon WithWhiteSeeThrough(const QIcon &glyph, QSize size)
     return QIcon(pixmap);
 }
 
-// Calls `then` once, from the event loop, after the first paint of a
-// widget, and goes.
-class AfterFirstPaint final : public QObject {
+// Calls `then` once, from the event loop, after the next paint of a widget,
+// and goes.
+class AfterNextPaint final : public QObject {
 public:
-    AfterFirstPaint(QWidget *widget, std::function<void()> then)
+    AfterNextPaint(QWidget *widget, std::function<void()> then)
         : QObject(widget), then_(std::move(then))
     {
         widget->installEventFilter(this);
@@ -166,18 +166,28 @@ TForm1::TForm1(QWidget *Owner)
       RightFrame(std::make_unique<SampleStore>(ZeroedBlock::Pages::Later)),
       Pictures(ZeroedBlock::Pages::Later)
 {
-    // The stores are zero already.  Making their 130 MB real takes longer
-    // than building and showing the window, and is done once it shows,
-    // while the user looks for a file to load.
+    // The stores and pictures are zero already.  Making their 130 MB real
+    // takes longer than building and showing the window, and is done once
+    // it shows, while the user looks for a file to load: first what a load
+    // writes while the user waits (the pictures, the file buffer), then the
+    // stores, which a load's samples go into after its picture is painted.
     LoadBuffers.deferStore = true;
-    new AfterFirstPaint(this, [this] {
+    new AfterNextPaint(this, [this] {
         WaitForMemory(); // a load may have come first
-        MemoryMade = std::async(std::launch::async, [this] {
-            LeftFrame->MakeReal();
-            RightFrame->MakeReal();
-            Pictures.MakeReal();
-            LoadBuffers.Prepare();
-        });
+        auto pictures = std::make_shared<std::promise<void>>();
+        PicturesMade = pictures->get_future().share();
+        MemoryMade = std::async(std::launch::async, [this, pictures] {
+                         try {
+                             Pictures.MakeReal();
+                             LoadBuffers.Prepare();
+                         } catch (...) {
+                             pictures->set_exception(std::current_exception());
+                             throw;
+                         }
+                         pictures->set_value();
+                         LeftFrame->MakeReal();
+                         RightFrame->MakeReal();
+                     }).share();
     });
     InitResources();
     setupUi(this);
@@ -237,15 +247,37 @@ TForm1::~TForm1()
         Form1 = nullptr;
 }
 
-void TForm1::WaitForMemory() const
+namespace {
+
+// Waits for what `made` stands for; passes on what it threw, once.
+void WaitOnce(std::shared_future<void> &made)
 {
-    if (MemoryMade.valid())
-        MemoryMade.get();
-    if (SamplesStored.valid())
-        SamplesStored.get();
+    if (made.valid())
+        std::exchange(made, {}).get();
 }
 
-const SampleStore &TForm1::Samples(int side) const
+} // namespace
+
+void TForm1::WaitForMemory()
+{
+    WaitOnce(PicturesMade);
+    WaitOnce(MemoryMade);
+    if (SamplesStored.valid())
+        SamplesStored.get();
+    else
+        LoadBuffers.StorePending();
+}
+
+void TForm1::WaitForLoadMemory()
+{
+    WaitOnce(PicturesMade);
+    if (SamplesStored.valid())
+        SamplesStored.get();
+    else if (LoadBuffers.Pending())
+        WaitForMemory(); // stores the samples here, into stores made real
+}
+
+const SampleStore &TForm1::Samples(int side)
 {
     WaitForMemory();
     return side == LeftSide ? *LeftFrame : *RightFrame;
@@ -316,7 +348,7 @@ void TForm1::LoadFrame(int side)
     const QString path = Edit1->text();
     const Side s = SideOf(side);
 
-    WaitForMemory();
+    WaitForLoadMemory();
     stereoaim::FramePixels picture = Pictures.Back();
     const FrameRead read =
         ReadFrame(path, s.store, MaxFrameWidth, MaxFrameHeight, picture, LoadBuffers);
@@ -328,10 +360,17 @@ void TForm1::LoadFrame(int side)
         throw Exception(QStringLiteral("Файл «%1» не загружен: %2.").arg(path, read.refusal));
     }
 
-    // The picture is drawn; the samples are stored beside its paint.
+    // The picture is drawn; the samples are stored once it is painted,
+    // while the user looks at it, or before anything needs them.
     if (LoadBuffers.Pending())
-        SamplesStored =
-            std::async(std::launch::async, [this] { LoadBuffers.StorePending(); });
+        new AfterNextPaint(s.picture, [this] {
+            if (LoadBuffers.Pending() && !SamplesStored.valid())
+                SamplesStored = std::async(std::launch::async, [this, stores = MemoryMade] {
+                    if (stores.valid())
+                        stores.wait();
+                    LoadBuffers.StorePending();
+                });
+        });
     FrameWidth = read.width;
     FrameHeight = read.height;
     Pictures.BringToFront(side - 1);

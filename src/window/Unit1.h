@@ -24,7 +24,8 @@ public:
     ~TForm1() override;
 
     // Read-only views of the window's state, for whoever drives it.
-    const stereoaim::SampleStore &Samples(int side) const;
+    // The side's samples, once a load's are all stored.
+    const stereoaim::SampleStore &Samples(int side);
     float Scale(int side) const;
     std::int32_t CurrentFrameWidth() const { return FrameWidth; }
     std::int32_t CurrentFrameHeight() const { return FrameHeight; }
@@ -65,10 +66,12 @@ private:
     void WireEvents();
     // Until the thread that makes the stores' and pictures' pages real
     // (from the window's first paint on) has done so, and the samples of the
-    // last load are stored; what reads or writes the stores, or loads,
-    // waits here first.  Throws std::bad_alloc, once, when the system had
-    // not the memory.
-    void WaitForMemory() const;
+    // last load are stored; what reads the stores waits here first.  Throws
+    // std::bad_alloc, once, when the system had not the memory.
+    void WaitForMemory();
+    // The same for a load: until the pictures and the load's memory are
+    // real and the last load's samples are stored.
+    void WaitForLoadMemory();
 
     QFileDialog *OpenDialog1 = nullptr;
     QTimer *Timer1 = nullptr;
@@ -85,11 +88,12 @@ private:
     std::int32_t MaxFrameHeight = 0;
     // What the loads read files and decode pictures into.
     stereoaim::LoadMemory LoadBuffers;
-    // Makes the pages of all the above real once the window shows; then
-    // stores the samples of each load while its picture is painted.  Declared last, so that they are waited for before the
+    // Makes the pages of all the above real once the window shows; stores
+    // the samples of each load once its picture is painted.  Declared last, so that they are waited for before the
     // memory goes.
-    mutable std::future<void> MemoryMade;
-    mutable std::future<void> SamplesStored;
+    std::shared_future<void> PicturesMade;
+    std::shared_future<void> MemoryMade;
+    std::future<void> SamplesStored;
 };
 
 // The one main window, once the program has created it.
