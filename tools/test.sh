@@ -6,7 +6,7 @@
 # again on a headless Weston and on Xvfb with openbox.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/tools/install-deps.sh"
+"$root/tools/install-deps.sh" --tests
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 # The window tests run again on a headless Weston, which CTest starts in
