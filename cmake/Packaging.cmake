@@ -25,7 +25,7 @@ if(STEREOAIM_BUILD_GUI)
   install(FILES ${PROJECT_SOURCE_DIR}/resources/${STEREOAIM_APP_ID}.metainfo.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   # The icon in the hicolor theme at every size, laid out in resources/ as
-  # it is installed (tools/make_icons.py draws the pixel sizes from the SVG).
+  # it is installed (tools/make_icons.sh draws the pixel sizes from the SVG).
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/icons/
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 

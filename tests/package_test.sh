@@ -133,7 +133,7 @@ check_icons() {
   if [ -f "$icon" ]; then
     difference=$(compare -metric AE "$icon" "$source/resources/icon.xpm" null: 2>&1) || true
     [ "$difference" = "0" ] ||
-      fail "$what: the 32 px icon differs from the window's (resources/icon.xpm) in $difference pixels (rerun tools/make_icons.py)"
+      fail "$what: the 32 px icon differs from the window's (resources/icon.xpm) in $difference pixels (rerun tools/make_icons.sh)"
   fi
   # The root element may span lines; read the file as one.
   local svg
