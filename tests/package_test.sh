@@ -26,7 +26,7 @@ fail() {
 }
 for tool in desktop-file-validate appstreamcli lintian compare identify dpkg-deb \
             dpkg-parsechangelog man readelf; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (tools/install-deps.sh)" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (tools/install-deps.sh --tests)" >&2; exit 1; }
 done
 
 id=io.github.stereoaim.stereoaim
