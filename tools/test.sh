@@ -22,7 +22,9 @@ stop_compositors() {
 }
 trap stop_compositors EXIT
 
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DSTEREOAIM_WERROR=ON >/dev/null
+# Tests and benchmarks on, whatever the run command left in the cache.
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DSTEREOAIM_WERROR=ON \
+  -DSTEREOAIM_BUILD_TESTS=ON -DSTEREOAIM_BUILD_BENCH=ON >/dev/null
 cmake --build "$root/build" -j"$jobs"
 ctest --test-dir "$root/build" --output-on-failure -j"$jobs"
 
