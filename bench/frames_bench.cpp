@@ -31,6 +31,7 @@
 #include "RatioReporter.h"
 #include "frames/ByteSource.h"
 #include "frames/FrameReader.h"
+#include "frames/LoadMemory.h"
 #include "frames/SampleStore.h"
 #include "platform/QtPictureDecoder.h"
 #include "support/BmpBuilder.h"
@@ -58,6 +59,9 @@ struct Fixture {
     testing::TempFile jpegFile{Encoded(bmp, "JPEG"), ".jpg"};
     SampleStore store;
     QtPictureDecoder decoder;
+    // Kept from read to read, as the window keeps it; the samples are
+    // stored within each read.
+    LoadMemory memory;
 };
 
 Fixture &Shared()
@@ -86,7 +90,7 @@ void Read(benchmark::State &state, const std::string &path)
 {
     Fixture &f = Shared();
     for (auto _ : state) {
-        if (!ReadFrameFile(path, f.store, 2048, 1536, &f.decoder).Loaded())
+        if (!ReadFrameFile(path, f.store, 2048, 1536, &f.decoder, nullptr, &f.memory).Loaded())
             state.SkipWithError("the frame did not load");
         benchmark::ClobberMemory();
     }

@@ -9,15 +9,27 @@
 // Each round makes a fresh window and a fresh viewer, times the creation to
 // the first paint, the first load of each side, and then loads that go to
 // the two sides in turn, each loading the file its side did not show last:
-// two different 2048 x 1536 pictures, as 24-bit BMPs and as JPEGs.  Rounds
-// of the window and of the viewer are interleaved.  Besides the times it
-// counts the minor page faults of each load: memory the system makes real
-// one page at a time while the user waits.
+// two different 2048 x 1536 pictures, as 24-bit BMPs (a synthetic pattern)
+// and two photographs as PNGs and as JPEGs.  Rounds of the window and of the
+// viewer are interleaved.  Besides the times it counts the minor page
+// faults of each load: memory the system makes real one page at a time
+// while the user waits.  Each load comes half a second after the paint
+// before it, the least a person needs to choose a file, so that what the
+// window or the viewer does meanwhile is neither counted against it nor
+// hidden.
+//
+// The photographs are two of those that Debian's mate-backgrounds package
+// ships (nature/Wood.jpg, 2560 x 1920, and nature/TwoWings.jpg, 2560 x
+// 1600), scaled by Qt to 2048 x 1536 and saved by Qt as PNG and as JPEG of
+// quality 92.  A PNG or JPEG load is also held to the format's decode
+// alone: the decoder the window uses, from the file in memory into memory,
+// nothing else.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/load_bench
 //
 // Five rounds of each by default (--benchmark_repetitions=N for another
-// number).  The summary at the end gives the ratios window / viewer.
+// number).  The summary at the end gives the ratios window / viewer and
+// window / decode.
 
 #include <benchmark/benchmark.h>
 
@@ -44,6 +56,9 @@
 
 #include "RatioReporter.h"
 #include "Unit1.h"
+#include "frames/FormatDetection.h"
+#include "frames/PictureDecoder.h"
+#include "platform/QtPictureDecoder.h"
 #include "support/BmpBuilder.h"
 #include "support/DialogChoice.h"
 
@@ -191,8 +206,21 @@ struct Load {
 
 // One load as the user makes it: the side's button, the file chosen in the
 // dialog; from the accept until the event loop has painted the picture.
+// The least time from a paint to the accept of the next file dialog: a
+// person has to look, find the button, click it, and pick a file.  The
+// window and the viewer both go on with their own work meanwhile.
+constexpr std::chrono::milliseconds UserReaction{500};
+
+void ReactAsAPerson()
+{
+    const Clock::time_point ready = Clock::now() + UserReaction;
+    while (Clock::now() < ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
 Load TimedLoad(Subject &subject, int side, const std::string &path)
 {
+    ReactAsAPerson();
     PaintWatch watch(subject.pictures[side]);
     Clock::time_point accepted;
     long faults = 0;
@@ -211,17 +239,59 @@ struct Round {
     double startupMs = 0;
     Load first[2];
     std::vector<Load> later;
+    // The decode alone of each file the window loaded, right after its load.
+    std::vector<double> decodeMs;
 };
 
 struct Pair {
     TempFile a;
     TempFile b;
+    // The files' bytes, for the decode alone; empty for a format the window
+    // reads without a decoder.
+    std::vector<std::uint8_t> bytesA, bytesB;
     Pair(std::span<const std::uint8_t> first, std::span<const std::uint8_t> second,
-         const char *suffix)
+         const char *suffix, bool decoded = true)
         : a(first, suffix), b(second, suffix)
     {
+        if (decoded) {
+            bytesA.assign(first.begin(), first.end());
+            bytesB.assign(second.begin(), second.end());
+        }
+    }
+    const std::vector<std::uint8_t> &Bytes(const std::string &path) const
+    {
+        return path == a.Path() ? bytesA : bytesB;
     }
 };
+
+// The decode alone of a file in memory: the decoder the window's loads
+// use, into memory kept from decode to decode and into the room of a
+// picture, as theirs do.  In ms.
+double DecodeAlone(const std::vector<std::uint8_t> &file)
+{
+    static stereoaim::QtPictureDecoder decoder;
+    static stereoaim::DecodedPicture picture;
+    static std::vector<std::uint32_t> room(stereoaim::FramePixels::Capacity);
+    picture.picture = room.data();
+    const stereoaim::PictureFormat format = stereoaim::DetectFormat(file.data(), file.size());
+    const Clock::time_point start = Clock::now();
+    const stereoaim::DecodeStatus status =
+        decoder.Decode(format, file, FrameWidth, FrameHeight, picture);
+    const double ms = Milliseconds(Clock::now() - start);
+    if (status != stereoaim::DecodeStatus::Decoded)
+        std::fprintf(stderr, "the decoder could not read a file\n");
+    return ms;
+}
+
+// Shows a fresh window or viewer and waits for its first paint.  The time
+// to it.
+double ShowAsUserSeesIt(Subject &subject, Clock::time_point start)
+{
+    PaintWatch shown(subject.window.get());
+    subject.window->show();
+    shown.Wait();
+    return Milliseconds(Clock::now() - start);
+}
 
 // A fresh window or viewer: created, shown and painted, then a first load
 // on each side and LaterLoads more, alternating sides and files.
@@ -230,18 +300,25 @@ Round RunRound(Subject (*make)(), const Pair &files)
     Round round;
     const Clock::time_point start = Clock::now();
     Subject subject = make();
-    PaintWatch shown(subject.window.get());
-    subject.window->show();
-    shown.Wait();
-    round.startupMs = Milliseconds(Clock::now() - start);
+    round.startupMs = ShowAsUserSeesIt(subject, start);
 
+    // The window's loads of a decoded format are each followed by the
+    // decode alone of the same file, so that the two meet the machine in
+    // the same state.
+    const bool decodes = make == MakeWindow && !files.bytesA.empty();
+    auto load = [&](int side, const std::string &path) {
+        const Load timed = TimedLoad(subject, side, path);
+        if (decodes)
+            round.decodeMs.push_back(DecodeAlone(files.Bytes(path)));
+        return timed;
+    };
     const std::string *last[2] = {&files.a.Path(), &files.b.Path()};
-    round.first[0] = TimedLoad(subject, 0, *last[0]);
-    round.first[1] = TimedLoad(subject, 1, *last[1]);
+    round.first[0] = load(0, *last[0]);
+    round.first[1] = load(1, *last[1]);
     for (int i = 0; i < LaterLoads; ++i) {
         const int side = i % 2;
         last[side] = last[side] == &files.a.Path() ? &files.b.Path() : &files.a.Path();
-        round.later.push_back(TimedLoad(subject, side, *last[side]));
+        round.later.push_back(load(side, *last[side]));
     }
     return round;
 }
@@ -256,21 +333,39 @@ std::vector<std::uint8_t> Picture(int variant)
     return stereoaim::testing::MakeBmp(layout);
 }
 
-std::vector<std::uint8_t> AsJpeg(const std::vector<std::uint8_t> &bmp)
+// Where Debian's mate-backgrounds puts its photographs.
+constexpr const char *PhotographFolder = "/usr/share/backgrounds/mate/nature/";
+constexpr const char *Photographs[2] = {"Wood.jpg", "TwoWings.jpg"};
+
+// A photograph at the frame size, as Qt scales it.
+QImage Photograph(int variant)
 {
-    QImage image;
-    image.loadFromData(bmp.data(), static_cast<int>(bmp.size()), "BMP");
+    const QString path = QString::fromUtf8(PhotographFolder) + QString::fromUtf8(Photographs[variant]);
+    QImage image(path);
+    if (image.isNull()) {
+        std::fprintf(stderr, "%s is missing: apt-get install mate-backgrounds\n",
+                     path.toLocal8Bit().constData());
+        std::exit(1);
+    }
+    return image.scaled(FrameWidth, FrameHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+std::vector<std::uint8_t> Encode(const QImage &image, const char *format, int quality)
+{
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 90);
+    image.save(&buffer, format, quality);
     return {data.begin(), data.end()};
 }
 
-// The two pictures as BMPs and as JPEGs, written once.
+// The pictures as BMPs, and the photographs as PNGs and JPEGs, written once.
 struct Files {
-    Pair bmp{Picture(0), Picture(1), ".bmp"};
-    Pair jpeg{AsJpeg(Picture(0)), AsJpeg(Picture(1)), ".jpg"};
+    Pair bmp{Picture(0), Picture(1), ".bmp", false};
+    QImage photographs[2] = {Photograph(0), Photograph(1)};
+    Pair png{Encode(photographs[0], "PNG", -1), Encode(photographs[1], "PNG", -1), ".png"};
+    Pair jpeg{Encode(photographs[0], "JPEG", 92), Encode(photographs[1], "JPEG", 92), ".jpg"};
 };
 
 const Files &Shared()
@@ -324,6 +419,14 @@ void BmpViewer(benchmark::State &state)
 {
     Rounds(state, "BmpViewer", MakeViewer, Shared().bmp);
 }
+void PngWindow(benchmark::State &state)
+{
+    Rounds(state, "PngWindow", MakeWindow, Shared().png);
+}
+void PngViewer(benchmark::State &state)
+{
+    Rounds(state, "PngViewer", MakeViewer, Shared().png);
+}
 void JpegWindow(benchmark::State &state)
 {
     Rounds(state, "JpegWindow", MakeWindow, Shared().jpeg);
@@ -338,11 +441,13 @@ void JpegViewer(benchmark::State &state)
 
 LOAD_BENCHMARK(BmpWindow);
 LOAD_BENCHMARK(BmpViewer);
+LOAD_BENCHMARK(PngWindow);
+LOAD_BENCHMARK(PngViewer);
 LOAD_BENCHMARK(JpegWindow);
 LOAD_BENCHMARK(JpegViewer);
 
 struct Figures {
-    std::vector<double> first, later, startup;
+    std::vector<double> first, later, startup, decode;
     std::vector<double> firstFaults, laterFaults;
 };
 
@@ -354,6 +459,8 @@ Figures Collect(const std::string &name)
             continue;
         for (const Round &round : rounds) {
             figures.startup.push_back(round.startupMs);
+            figures.decode.insert(figures.decode.end(), round.decodeMs.begin(),
+                                  round.decodeMs.end());
             for (const Load &load : round.first) {
                 figures.first.push_back(load.ms);
                 figures.firstFaults.push_back(double(load.faults));
@@ -380,18 +487,27 @@ double Max(const std::vector<double> &values)
     return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
 }
 
+// The figures of one format; `decodeGoal` where it has a decode alone to
+// compare with.
 void Summary(const char *format, const std::string &window, const std::string &viewer,
-             const char *goal)
+             const char *goal, const char *decodeGoal = nullptr)
 {
     const Figures w = Collect(window), v = Collect(viewer);
     if (w.later.empty() || v.later.empty())
         return;
+    const double decodeMs = Median(w.decode);
     std::printf("\n%s, 2048 x 1536, in %zu rounds; times in ms, window | viewer\n", format,
                 w.startup.size());
     std::printf("  first load of a side, median   %7.1f | %7.1f   ratio %.2f  (%s)\n",
                 Median(w.first), Median(v.first), Median(w.first) / Median(v.first), goal);
     std::printf("  later loads, median            %7.1f | %7.1f   ratio %.2f  (%s)\n",
                 Median(w.later), Median(v.later), Median(w.later) / Median(v.later), goal);
+    if (decodeGoal != nullptr && decodeMs > 0) {
+        std::printf("  the decode alone, median       %7.1f\n", decodeMs);
+        std::printf("  window / decode alone          first %.2f, later %.2f  (%s)\n",
+                    Median(w.first) / decodeMs, Median(w.later) / decodeMs, decodeGoal);
+    }
+    std::printf("  first / later loads, window    %7.2f\n", Median(w.first) / Median(w.later));
     std::printf("  later loads, 10th to 90th pct  %.1f..%.1f | %.1f..%.1f\n",
                 Percentile(w.later, 0.1), Percentile(w.later, 0.9), Percentile(v.later, 0.1),
                 Percentile(v.later, 0.9));
@@ -425,27 +541,44 @@ int main(int argc, char **argv)
     // the window holds once each side shows a frame.
     const Files &files = Shared();
     const long withoutWindow = StatusKilobytes("VmRSS");
+    double firstBmpOfProcess = 0;
     for (Subject (*make)() : {MakeWindow, MakeViewer}) {
         Subject subject = make();
-        PaintWatch shown(subject.window.get());
-        subject.window->show();
-        shown.Wait();
+        ShowAsUserSeesIt(subject, Clock::now());
         const Load left = TimedLoad(subject, 0, files.bmp.a.Path());
         const Load right = TimedLoad(subject, 1, files.bmp.b.Path());
         std::printf("first BMP loads of this process, %s: %.1f ms (%ld page faults) on the "
                     "left, %.1f ms (%ld) on the right\n",
                     make == MakeWindow ? "window" : "viewer", left.ms, left.faults, right.ms,
                     right.faults);
-        if (make == MakeWindow)
+        if (make == MakeWindow) {
+            firstBmpOfProcess = left.ms;
             std::printf("memory of the process: %ld kB resident without the window, %ld kB with "
                         "it and a frame on each side, %ld kB at the peak\n",
                         withoutWindow, StatusKilobytes("VmRSS"), StatusKilobytes("VmHWM"));
+        }
+        const Load png = TimedLoad(subject, 0, files.png.a.Path());
+        const Load jpeg = TimedLoad(subject, 1, files.jpeg.a.Path());
+        std::printf("first PNG and JPEG loads of this process, %s: %.1f ms (%ld page faults), "
+                    "%.1f ms (%ld)\n",
+                    make == MakeWindow ? "window" : "viewer", png.ms, png.faults, jpeg.ms,
+                    jpeg.faults);
+        if (make == MakeWindow)
+            std::printf("memory of the process: %ld kB at the peak after a PNG and a JPEG\n",
+                        StatusKilobytes("VmHWM"));
     }
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     Summary("BMP, 24-bit", "BmpWindow", "BmpViewer", "goal: at most 0.75");
-    Summary("JPEG of the same picture", "JpegWindow", "JpegViewer", "goal: at most 1.0");
+    if (const Figures bmp = Collect("BmpWindow"); !bmp.later.empty())
+        std::printf("  first load of the process / later loads, window %.2f  (goal: at most "
+                    "1.10)\n",
+                    firstBmpOfProcess / Median(bmp.later));
+    Summary("PNG of the photographs", "PngWindow", "PngViewer", "goal: at most 0.95",
+            "goal: at most 1.10");
+    Summary("JPEG of the photographs", "JpegWindow", "JpegViewer", "goal: at most 1.05",
+            "goal: at most 1.10");
     benchmark::Shutdown();
     return 0;
 }

@@ -25,40 +25,18 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "support/HardwareGeometry.h"
+#include "AllocationCount.h"
 #include "RatioReporter.h"
 #include "geometry/Geometry.h"
 #include "platform/FramePicture.h"
-
-// Every allocation of the process, Qt's included, counted.
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void *operator new(std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void *block = std::malloc(size == 0 ? 1 : size))
-        return block;
-    throw std::bad_alloc();
-}
-void operator delete(void *block) noexcept
-{
-    std::free(block);
-}
-void operator delete(void *block, std::size_t) noexcept
-{
-    std::free(block);
-}
 
 namespace {
 
@@ -177,13 +155,13 @@ void Repaint(benchmark::State &state, QWidget &picture, const char *label)
                         Viewport);
     // The first paint may size what later paints reuse.
     picture.render(&target, QPoint(), QRegion(exposed), QWidget::DrawChildren);
-    const long before = allocations.load();
+    const long before = stereoaim::bench::AllocationCount();
     for (auto _ : state) {
         picture.render(&target, QPoint(), QRegion(exposed), QWidget::DrawChildren);
         benchmark::DoNotOptimize(target.constBits());
     }
     state.counters["allocations"] = benchmark::Counter(
-        double(allocations.load() - before), benchmark::Counter::kAvgIterations);
+        double(stereoaim::bench::AllocationCount() - before), benchmark::Counter::kAvgIterations);
     state.SetLabel(label);
     state.SetItemsProcessed(state.iterations());
 }
@@ -207,7 +185,7 @@ void MouseMove(benchmark::State &state, float scale, const char *label,
         cursorY = readout.y(y, scale, FrameHeight);
     });
     int step = 0;
-    const long before = allocations.load();
+    const long before = stereoaim::bench::AllocationCount();
     for (auto _ : state) {
         const QPointF at(picture.width() / 2 + (step & 63), picture.height() / 2 + (step >> 6 & 63));
         QMouseEvent move(QEvent::MouseMove, at, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
@@ -216,7 +194,7 @@ void MouseMove(benchmark::State &state, float scale, const char *label,
         ++step;
     }
     state.counters["allocations"] = benchmark::Counter(
-        double(allocations.load() - before), benchmark::Counter::kAvgIterations);
+        double(stereoaim::bench::AllocationCount() - before), benchmark::Counter::kAvgIterations);
     QObject::disconnect(&picture, &FramePicture::MouseMoved, nullptr, nullptr);
     state.SetLabel(label);
 }

@@ -25,7 +25,7 @@ if(STEREOAIM_BUILD_GUI)
   install(FILES ${PROJECT_SOURCE_DIR}/resources/${STEREOAIM_APP_ID}.metainfo.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   # The icon in the hicolor theme at every size, laid out in resources/ as
-  # it is installed (tools/make_icons.py draws the pixel sizes from the SVG).
+  # it is installed (tools/make_icons.sh draws the pixel sizes from the SVG).
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/icons/
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 
@@ -96,6 +96,23 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The package is for the target's architecture, which dpkg-architecture
+# names from the target's multiarch tuple; CPack on its own would name the
+# machine that builds it.
+if(CMAKE_LIBRARY_ARCHITECTURE)
+  find_program(STEREOAIM_DPKG_ARCHITECTURE dpkg-architecture)
+endif()
+if(STEREOAIM_DPKG_ARCHITECTURE)
+  # It warns on stderr that the compiler in CC is not the target's.
+  execute_process(
+    COMMAND ${STEREOAIM_DPKG_ARCHITECTURE} -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+    OUTPUT_VARIABLE debian_architecture OUTPUT_STRIP_TRAILING_WHITESPACE
+    ERROR_QUIET RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR debian_architecture STREQUAL "")
+    message(FATAL_ERROR "dpkg-architecture names no architecture for ${CMAKE_LIBRARY_ARCHITECTURE}")
+  endif()
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${debian_architecture})
+endif()
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${STEREOAIM_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -103,13 +120,14 @@ if(STEREOAIM_BUILD_GUI)
   # The libraries the program links, with their versions, come from
   # dpkg-shlibdeps when CPack builds the package (Qt's image and platform
   # plugins are in libqt6gui6, which it links; libjpeg62-turbo decodes JPEG).
+  # It reads the program's own architecture from the program and finds the
+  # libraries in that architecture's multiarch folders, so a cross build's
+  # package depends on what Debian's packages for the target provide.
   # Added here is what the program needs at run time that no link shows:
   # the Liberation fonts that its fixed layout is measured with (fontconfig
   # would substitute a wider face and cut captions off), and Qt's own
   # translations into Russian.
-  if(NOT CMAKE_CROSSCOMPILING)
-    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  endif()
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, qt6-translations-l10n")
   # Qt's Wayland platform plugin, with which the program runs natively on a
   # Wayland desktop; without it Qt falls back to X11 through XWayland.

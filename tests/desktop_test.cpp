@@ -77,7 +77,7 @@ std::size_t SamplesHash(const SampleStore &store)
         reinterpret_cast<const char *>(store.Data()), SampleStore::Count * sizeof(std::int32_t)));
 }
 
-Content ContentOf(const TForm1 &form)
+Content ContentOf(TForm1 &form)
 {
     Content content{SamplesHash(form.Samples(1)),
                     SamplesHash(form.Samples(2)),

@@ -13,6 +13,7 @@
 #include "frames/BitmapHeader.h"
 #include "frames/ByteSource.h"
 #include "frames/FrameReader.h"
+#include "frames/LoadMemory.h"
 #include "frames/PictureDecoder.h"
 #include "frames/RowStore.h"
 #include "frames/SampleStore.h"
@@ -769,6 +770,80 @@ TEST_P(StoringRows, FillTheRegionAndDrawThePictureFromTheSameValues)
     }
 }
 
+// Drawn alone, the picture is the one drawn beside the samples, pixel for
+// pixel, and not a sample changes.
+TEST_P(StoringRows, DrawAlonePixelForPixelAsBesideTheSamples)
+{
+    const RowsCase &c = GetParam();
+    std::vector<std::uint8_t> data(c.stride * static_cast<std::size_t>(c.height));
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<std::uint8_t>(i * 13 + i / 97);
+    const PixelRows rows{.data = data.data(),
+                         .available = std::min(c.available, data.size()),
+                         .stride = c.stride,
+                         .width = c.width,
+                         .height = c.height,
+                         .topDown = c.topDown};
+    FramePixels beside = PictureRoom();
+    StoreRows(rows, Store(), &beside);
+    const std::vector<std::uint32_t> expected(
+        beside.pixels, beside.pixels + static_cast<std::size_t>(c.width) * c.height);
+
+    Mark(c.width + 1, c.height + 1);
+    FramePixels alone = PictureRoom();
+    DrawRows(rows, alone);
+    EXPECT_EQ(alone.width, c.width);
+    EXPECT_EQ(alone.height, c.height);
+    EXPECT_EQ(std::vector<std::uint32_t>(alone.pixels, alone.pixels + expected.size()), expected);
+    EXPECT_EQ(ChangedIn(c.width + 1, c.height + 1), 0u);
+}
+
+// A load into memory that defers the samples shows its picture at once and
+// leaves the store as it was until the samples are stored; then the store
+// holds what a load that stores at once gives.  A refusal leaves nothing
+// to store, and a load stores what an earlier one left before it begins.
+TEST(FrameReader, DeferredSamplesFollowThePicture)
+{
+    BmpLayout layout;
+    layout.width = 37;
+    layout.height = 21;
+    const std::vector<std::uint8_t> bytes = Cut(MakeBmp(layout), 54 + 112 * 15 + 40);
+    Mark(38, 22);
+    MemoryByteSource direct(bytes);
+    FramePixels expected = PictureRoom();
+    ASSERT_TRUE(ReadFrame(direct, Store(), MaxWidth, MaxHeight, nullptr, &expected).Loaded());
+    const std::vector<std::int32_t> samples(Store().Data(), Store().Data() + SampleStore::Count);
+    const std::vector<std::uint32_t> shown(expected.pixels, expected.pixels + 37 * 21);
+
+    LoadMemory memory;
+    memory.deferStore = true;
+    Mark(38, 22);
+    FramePixels picture = PictureRoom();
+    MemoryByteSource deferred(bytes);
+    ASSERT_TRUE(ReadFrame(deferred, Store(), MaxWidth, MaxHeight, nullptr, &picture, &memory).Loaded());
+    EXPECT_EQ(std::vector<std::uint32_t>(picture.pixels, picture.pixels + 37 * 21), shown);
+    EXPECT_EQ(ChangedIn(38, 22), 0u);
+    ASSERT_TRUE(memory.Pending());
+    memory.StorePending();
+    EXPECT_FALSE(memory.Pending());
+    EXPECT_TRUE(std::equal(samples.begin(), samples.end(), Store().Data()));
+
+    Mark(38, 22);
+    std::vector<std::uint8_t> tooWide = bytes;
+    tooWide[19] = 0x10;
+    MemoryByteSource refused(tooWide);
+    EXPECT_EQ(ReadFrame(refused, Store(), MaxWidth, MaxHeight, nullptr, &picture, &memory).fault,
+              FrameFault::TooWide);
+    EXPECT_FALSE(memory.Pending());
+    EXPECT_EQ(ChangedIn(38, 22), 0u);
+
+    MemoryByteSource first(bytes);
+    ASSERT_TRUE(ReadFrame(first, Store(), MaxWidth, MaxHeight, nullptr, &picture, &memory).Loaded());
+    MemoryByteSource second(tooWide);
+    ReadFrame(second, Store(), MaxWidth, MaxHeight, nullptr, &picture, &memory);
+    EXPECT_TRUE(std::equal(samples.begin(), samples.end(), Store().Data()));
+}
+
 // The picture of a load is the one the samples make, row for row; a refusal
 // leaves the caller's picture alone.
 TEST(FrameReader, DrawsThePictureOfTheSamplesItStores)
@@ -946,20 +1021,20 @@ TEST(Decoded, AnswersOutsideTheLimitsOrOfTheWrongSizeChangeNothing)
         {"too high", DecodeStatus::TooHigh, {}, FrameFault::TooHigh},
         {"wider than it said",
          DecodeStatus::Decoded,
-         {2049, 1, std::vector<std::uint8_t>(2049 * 3)},
+         {2049, 1, DecodedRows(2049 * 3)},
          FrameFault::TooWide},
         {"higher than it said",
          DecodeStatus::Decoded,
-         {1, 1537, std::vector<std::uint8_t>(1537 * 3)},
+         {1, 1537, DecodedRows(1537 * 3)},
          FrameFault::TooHigh},
         {"short buffer",
          DecodeStatus::Decoded,
-         {2, 2, std::vector<std::uint8_t>(11)},
+         {2, 2, DecodedRows(11)},
          FrameFault::Undecodable},
         {"empty", DecodeStatus::Decoded, {0, 0, {}}, FrameFault::Undecodable},
         {"negative",
          DecodeStatus::Decoded,
-         {-2, -2, std::vector<std::uint8_t>(12)},
+         {-2, -2, DecodedRows(12)},
          FrameFault::Undecodable},
     };
     for (const Case &c : cases) {
@@ -1033,7 +1108,7 @@ TEST(Decoded, DamageIsCaughtBeforeTheDecoder)
     };
     for (const Case &c : cases) {
         FakeDecoder decoder;
-        decoder.answer = {2, 2, std::vector<std::uint8_t>(12, 1)};
+        decoder.answer = {2, 2, DecodedRows(12, 1)};
         const FrameResult result = ReadWith(c.bytes, decoder);
         EXPECT_EQ(result.fault, c.fault) << c.name << ": " << FaultText(result);
         EXPECT_EQ(result.detail, c.detail) << c.name << ": " << FaultText(result);

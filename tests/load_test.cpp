@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <numeric>
+#include <set>
 #include <string>
 
 #include "WidgetTesting.h"
@@ -89,19 +90,27 @@ TEST_F(LoadTest, EachLoadPaintsItsOwnFrame)
     }
 }
 
-// Later loads of a side draw into the memory its first load drew into, and
-// the two sides into memory of their own.
-TEST_F(LoadTest, EachSideDrawsEveryLoadIntoItsOwnMemory)
+// Every load draws into memory the window keeps for its life: the two
+// pictures the sides show and one behind them, three blocks in all however
+// the loads go; the two sides never share one.
+TEST_F(LoadTest, LoadsDrawIntoTheWindowsThreeBlocksOfPictureMemory)
 {
     const BmpLayout first{.width = 64, .height = 48};
     const BmpLayout second = Shifted(first);
-    LoadFrame(*form, "Button1", first);
-    const uchar *left = Picture("Image1").constBits();
-    LoadFrame(*form, "Button2", second);
-    EXPECT_NE(Picture("Image2").constBits(), left);
-    LoadFrame(*form, "Button1", second);
-    EXPECT_EQ(Picture("Image1").constBits(), left);
-    EXPECT_EQ(Picture("Image1").pixel(0, 47), ShownColour(second, 0, 0));
+    std::set<const uchar *> blocks;
+    for (int load = 0; load < 7; ++load) {
+        const bool right = load % 3 == 1;
+        LoadFrame(*form, right ? "Button2" : "Button1", right || load % 2 == 1 ? second : first);
+        for (const char *name : {"Image1", "Image2"})
+            if (!Picture(name).isNull())
+                blocks.insert(Picture(name).constBits());
+        if (!Picture("Image2").isNull()) {
+            EXPECT_NE(Picture("Image1").constBits(), Picture("Image2").constBits());
+        }
+    }
+    EXPECT_EQ(blocks.size(), 3u);
+    // The left side loaded `first` last, the right side only ever `second`.
+    EXPECT_EQ(Picture("Image1").pixel(0, 47), ShownColour(first, 0, 0));
     EXPECT_EQ(Picture("Image2").pixel(0, 47), ShownColour(second, 0, 0));
 }
 
@@ -179,6 +188,7 @@ TEST_F(LoadTest, DamagedJpegIsRefusedWithItsReason)
     const BmpLayout shown{.width = 64, .height = 48};
     LoadFrame(*form, "Button1", shown);
     const QImage before = Picture("Image1").copy();
+    const std::int64_t samples = SampleSum(form->Samples(1));
     const std::string path = std::string(STEREOAIM_TEST_DATA) + "/jpeg/bad-huffman-code.jpg";
     ReportCatcher reports;
     LoadThroughDialog(*form, "Button1", path);
@@ -186,6 +196,7 @@ TEST_F(LoadTest, DamagedJpegIsRefusedWithItsReason)
     EXPECT_EQ(reports.messages[0], QStringLiteral("Файл «%1» не загружен: данные JPEG повреждены.")
                                        .arg(QString::fromStdString(path)));
     EXPECT_EQ(Picture("Image1"), before);
+    EXPECT_EQ(SampleSum(form->Samples(1)), samples);
     EXPECT_EQ(Text(*form, "Edit5"), QStringLiteral("48"));
     EXPECT_EQ(Control<QLabel>(*form, "Label17")->text(), QStringLiteral("64 >< 48"));
 }

@@ -4,7 +4,9 @@
 # desktop entry and AppStream metadata (valid, in both languages), the icon
 # at every size (one picture, the 32 px one the window's own), the manual
 # pages (clean, fitting a terminal), the copyright and changelog, the
-# sample pair, and nothing else.
+# sample pair, and nothing else.  The package is for the architecture its
+# program was built for, a cross build's too, and depends on that
+# architecture's libraries.
 #
 # lintian must report no error and no warning, except that the maintainer
 # address is not a real one while it is the placeholder at localhost that
@@ -23,8 +25,8 @@ fail() {
   failures=$((failures + 1))
 }
 for tool in desktop-file-validate appstreamcli lintian compare identify dpkg-deb \
-            dpkg-parsechangelog man; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (tools/install-deps.sh)" >&2; exit 1; }
+            dpkg-parsechangelog man readelf; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (tools/install-deps.sh --tests)" >&2; exit 1; }
 done
 
 id=io.github.stereoaim.stereoaim
@@ -131,7 +133,7 @@ check_icons() {
   if [ -f "$icon" ]; then
     difference=$(compare -metric AE "$icon" "$source/resources/icon.xpm" null: 2>&1) || true
     [ "$difference" = "0" ] ||
-      fail "$what: the 32 px icon differs from the window's (resources/icon.xpm) in $difference pixels (rerun tools/make_icons.py)"
+      fail "$what: the 32 px icon differs from the window's (resources/icon.xpm) in $difference pixels (rerun tools/make_icons.sh)"
   fi
   # The root element may span lines; read the file as one.
   local svg
@@ -224,7 +226,7 @@ version=$(dpkg-deb -f "$deb" Version)
 depends=$(dpkg-deb -f "$deb" Depends)
 # The libraries as dpkg-shlibdeps finds them, and what the program needs
 # at run time that no link shows: the fonts of its layout, Qt's translations.
-for package in libqt6core6 libqt6gui6 libqt6widgets6 libjpeg62-turbo fonts-liberation2 qt6-translations-l10n; do
+for package in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libjpeg62-turbo fonts-liberation2 qt6-translations-l10n; do
   # a whole name in the comma-separated list, with or without a version
   grep -Eq "(^|, )$package( \(|,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
@@ -246,6 +248,26 @@ complaints=$(grep -E '^[EW]: ' "$scratch/lintian.log" |
 
 dpkg -x "$deb" "$scratch/root"
 check_tree "the package" "$scratch/root"
+# The package is for the architecture the program was built for, as the
+# program's ELF header names it, whatever machine built it; the libraries
+# it depends on are that architecture's packages, as installed here.
+architecture=$(dpkg-deb -f "$deb" Architecture)
+machine=$(readelf -h "$scratch/root/usr/bin/stereoaim" | sed -n 's/^ *Machine: *//p')
+case $machine in
+  'Advanced Micro Devices X86-64') program_architecture=amd64 ;;
+  AArch64) program_architecture=arm64 ;;
+  *) program_architecture=$(dpkg --print-architecture) ;;
+esac
+[ "$architecture" = "$program_architecture" ] ||
+  fail "the package is for $architecture, the program for $program_architecture ($machine)"
+case ${deb##*/} in
+  *_"$architecture".deb) ;;
+  *) fail "the package's file name ${deb##*/} does not name its architecture $architecture" ;;
+esac
+for package in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libjpeg62-turbo; do
+  dpkg-query -W -f='${Status}' "$package:$architecture" 2>/dev/null | grep -q 'install ok installed' ||
+    fail "Depends names $package, which is not installed for $architecture"
+done
 [ "$(cd "$scratch/root" && ls -A)" = "usr" ] || fail "the package installs outside /usr"
 
 # cmake --install follows the same install rules as the package: the same
@@ -260,5 +282,5 @@ done <<<"$expected_files"
 if [ "$failures" -ne 0 ]; then
   exit 1
 fi
-echo "package ${deb##*/}: $depends"
+echo "package ${deb##*/} ($architecture): $depends"
 echo "lintian: no error or warning but for the placeholder maintainer address"

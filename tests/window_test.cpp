@@ -130,13 +130,13 @@ WindowTest::SideState WindowTest::StateOf(int side) const
 }
 
 // A copy of a side's whole store.
-std::vector<std::int32_t> SamplesOf(const TForm1 &form, int side)
+std::vector<std::int32_t> SamplesOf(TForm1 &form, int side)
 {
     const SampleStore &store = form.Samples(side);
     return {store.Data(), store.Data() + SampleStore::Count};
 }
 
-bool SameSamples(const TForm1 &form, int side, const std::vector<std::int32_t> &samples)
+bool SameSamples(TForm1 &form, int side, const std::vector<std::int32_t> &samples)
 {
     return std::equal(samples.begin(), samples.end(), form.Samples(side).Data());
 }

@@ -1,32 +1,81 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need.
+# Installs the Debian packages that are missing:
+#
+#   tools/install-deps.sh          what building and running the program need
+#   tools/install-deps.sh --tests  that, and what the tests need besides
+#
+# The tests build the core for other platforms, and on a machine that is not
+# arm64 the whole program for arm64 as well, against Debian's arm64
+# packages installed beside the machine's own: --tests adds arm64 to dpkg's
+# architectures there (dpkg --add-architecture arm64).
 # Recommended packages stay out: a GTK platform theme among them would
 # swap in a native file dialog.
 set -euo pipefail
 
+tests=false
+case ${1:-} in
+  --tests) tests=true ;;
+  '') ;;
+  *) echo "usage: $0 [--tests]" >&2; exit 2 ;;
+esac
+native=$(dpkg --print-architecture)
+
+# Building and running.
 packages=(
-  build-essential cmake qt6-base-dev libgtest-dev libbenchmark-dev
-  fonts-dejavu-core fonts-liberation2
-  xvfb xauth xdotool x11-utils imagemagick
-  openbox  # a window manager, to see the window framed under Xvfb
+  build-essential cmake qt6-base-dev
+  libboost-dev libjpeg62-turbo-dev
+  libpng-dev  # PNG frames decoded through libpng's own interface
   libxcb1-dev  # the window's border, told to X11 window managers
-  weston libweston-10-dev qt6-wayland  # the window tests on a headless Wayland compositor
-  clang-14 libclang-rt-14-dev valgrind desktop-file-utils
-  libboost-dev libjpeg62-turbo-dev qt6-translations-l10n
-  libturbojpeg0-dev  # the decode tests write JPEGs that Qt cannot
-  g++-aarch64-linux-gnu qemu-user-static
-  g++-mingw-w64-x86-64-posix wine wine64  # the core for Windows, run under Wine
-  lintian appstream
+  fonts-dejavu-core fonts-liberation2 qt6-translations-l10n
+  qt6-wayland  # the window on a Wayland desktop, natively
 )
+foreign=()
+if $tests; then
+  packages+=(
+    libgtest-dev libbenchmark-dev
+    libturbojpeg0-dev  # the decode tests write JPEGs that Qt cannot
+    xvfb xauth xdotool x11-utils imagemagick
+    openbox  # a window manager, to see the window framed under Xvfb
+    weston libweston-10-dev  # the window tests on a headless Wayland compositor
+    clang-14 libclang-rt-14-dev valgrind  # fuzzing, sanitizers, memory checks
+    lintian appstream desktop-file-utils  # the package's checkers
+    mate-backgrounds  # photographs for the load benchmark
+  )
+  if [ "$native" = amd64 ]; then
+    packages+=(
+      g++-aarch64-linux-gnu qemu-user-static  # arm64, run under qemu
+      g++-mingw-w64-x86-64-posix wine wine64  # the core for Windows, run under Wine
+    )
+    # The whole program, its tests and benchmarks for arm64.  Weston and
+    # libweston are not multi-arch: the arm64 tests use this machine's.
+    foreign=(arm64)
+    packages+=(
+      qt6-base-dev:arm64 qt6-wayland:arm64 libxcb1-dev:arm64
+      libboost-dev:arm64 libjpeg62-turbo-dev:arm64 libpng-dev:arm64
+      libturbojpeg0-dev:arm64 libgtest-dev:arm64 libbenchmark-dev:arm64
+    )
+  fi
+fi
+
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+added=false
+for architecture in "${foreign[@]}"; do
+  if ! dpkg --print-foreign-architectures | grep -qx "$architecture"; then
+    echo "Adding $architecture to dpkg's architectures"
+    "${sudo_cmd[@]}" dpkg --add-architecture "$architecture"
+    added=true
+  fi
+done
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+if ((${#missing[@]})) || $added; then
+  "${sudo_cmd[@]}" apt-get update -qq
+fi
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

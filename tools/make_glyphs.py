@@ -13,9 +13,6 @@ used for the background only; every drawn pixel is at most (254, 254, 254).
 The two glyphs are drawn by one routine and differ only in the vertical arm
 of the plus.
 
-The program's icon is drawn by tools/make_icons.py, which writes its XPM
-file with the writer here.
-
 Coordinates are in pixels, origin at the top-left corner, y growing
 downward; pixel (x, y) covers the square [x, x + 1) x [y, y + 1).
 """

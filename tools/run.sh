@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the program beside the sample
-# stereo pair.
+# Installs what building and running need and is missing, builds the
+# program for this machine (x86-64 or arm64 alike), and starts it beside the
+# sample stereo pair.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/install-deps.sh"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+# The program alone: the tests and benchmarks are the test command's.
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release \
+  -DSTEREOAIM_BUILD_TESTS=OFF -DSTEREOAIM_BUILD_BENCH=OFF >/dev/null
 cmake --build "$root/build" -j"$(nproc)" --target stereoaim stereoaim_samples
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

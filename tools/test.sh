@@ -1,27 +1,45 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test headless: once in a
 # plain build and once built with AddressSanitizer and UBSan, both with
-# warnings as errors; in between, a short bounded run of each fuzz target.
-# The widget tests that show the window run on Qt's offscreen platform and
+# warnings as errors; in between, the whole program built for arm64 and
+# its tests run under qemu (on a machine that is not arm64 itself), the
+# core's tests on other platforms, and a short bounded run of each fuzz
+# target; last, the tests that drive loads under ThreadSanitizer.  The
+# widget tests that show the window run on Qt's offscreen platform and
 # again on a headless Weston and on Xvfb with openbox.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/tools/install-deps.sh"
+"$root/tools/install-deps.sh" --tests
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 # The window tests run again on a headless Weston, which CTest starts in
 # each build folder and stops after them; stopped here as well when a run
 # is cut short.
 stop_compositors() {
-  for build in build build-sanitize; do
+  for build in build build-aarch64/program build-sanitize; do
     "$root/tests/desktops/weston.sh" stop "$root/$build/tests/desktops/wayland"
   done
 }
 trap stop_compositors EXIT
 
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DSTEREOAIM_WERROR=ON >/dev/null
+# Tests and benchmarks on, whatever the run command left in the cache.
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DSTEREOAIM_WERROR=ON \
+  -DSTEREOAIM_BUILD_TESTS=ON -DSTEREOAIM_BUILD_BENCH=ON >/dev/null
 cmake --build "$root/build" -j"$jobs"
 ctest --test-dir "$root/build" --output-on-failure -j"$jobs"
+
+# The whole program, its benchmarks and tests for arm64, against Debian's
+# arm64 packages, every test program run under qemu: the window tests
+# offscreen, again on this machine's headless Weston with the seat module
+# the native build made, and on Xvfb; and its arm64 package checked.
+if [ "$(dpkg --print-architecture)" != arm64 ]; then
+  echo "== arm64"
+  cmake -S "$root" -B "$root/build-aarch64/program" \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DSTEREOAIM_WERROR=ON -DSTEREOAIM_WESTON_SEAT="$root/build/tests/desktops/WestonSeat.so" >/dev/null
+  cmake --build "$root/build-aarch64/program" -j"$jobs"
+  ctest --test-dir "$root/build-aarch64/program" --output-on-failure -j"$jobs"
+fi
 
 # The core's tests where the platform differs in what the core leans on:
 # aarch64 under qemu, Windows under Wine, and this machine with long double
@@ -40,3 +58,15 @@ cmake --build "$root/build-sanitize" -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 LSAN_OPTIONS="suppressions=$root/tests/lsan.supp" \
   ctest --test-dir "$root/build-sanitize" --output-on-failure -j"$jobs"
+
+# The window's threads under ThreadSanitizer: a load's samples stored beside
+# its paint, the memory made real after the first paint, and what waits for
+# them.  Qt itself is not built for it (tests/tsan.supp), so only the tests
+# that drive loads and the window run there.
+tsan_tests=(frames_test load_test window_test)
+cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=Debug \
+  -DSTEREOAIM_THREAD_SANITIZE=ON -DSTEREOAIM_BUILD_BENCH=OFF -DSTEREOAIM_WERROR=ON >/dev/null
+cmake --build "$root/build-tsan" -j"$jobs" --target "${tsan_tests[@]}"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan.supp" \
+  ctest --test-dir "$root/build-tsan" --output-on-failure -j"$jobs" \
+  -R "^($(IFS='|'; echo "${tsan_tests[*]}"))\\."

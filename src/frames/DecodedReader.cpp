@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <span>
-#include <vector>
 
 #include "frames/PictureChecks.h"
 #include "frames/RowStore.h"
@@ -12,22 +11,25 @@ namespace stereoaim {
 namespace {
 
 // Reads the rest of the file after its head, whole, up to MaxDecodedFileBytes.
-// The reads double in size, from one that most small pictures fit in.
-FrameFault ReadWhole(ByteSource &source, const FileHead &head, std::vector<std::uint8_t> &file)
+// The first read fills the room the buffer has already, at least 64 KiB, so
+// that a file no larger than one before takes a single read; the reads
+// after it double in size.
+FrameFault ReadWhole(ByteSource &source, const FileHead &head, ByteBuffer &file)
 {
-    file.assign(head.bytes.begin(), head.bytes.begin() + static_cast<std::ptrdiff_t>(head.size));
+    file.Resize(head.size);
+    std::copy_n(head.bytes.begin(), head.size, file.Data());
     if (!head.Whole())
         return FrameFault::None;
-    std::size_t chunk = std::size_t{64} << 10;
+    std::size_t chunk = std::max(std::size_t{64} << 10, file.Capacity() - head.size);
     for (;;) {
-        const std::size_t had = file.size();
+        const std::size_t had = file.Size();
         const std::size_t want = std::min(chunk, MaxDecodedFileBytes + 1 - had);
-        file.resize(had + want);
-        const std::size_t got = ReadFully(source, std::span(file.data() + had, want));
-        file.resize(had + got);
+        file.Resize(had + want);
+        const std::size_t got = ReadFully(source, std::span(file.Data() + had, want));
+        file.Resize(had + got);
         if (source.Failed())
             return FrameFault::ReadError;
-        if (file.size() > MaxDecodedFileBytes)
+        if (file.Size() > MaxDecodedFileBytes)
             return FrameFault::FileTooLarge;
         if (got < want)
             return FrameFault::None;
@@ -39,16 +41,16 @@ FrameFault ReadWhole(ByteSource &source, const FileHead &head, std::vector<std::
 
 FrameResult ReadDecoded(ByteSource &source, const FileHead &head, PictureFormat format,
                         std::int32_t maxWidth, std::int32_t maxHeight, PictureDecoder &decoder,
-                        SampleStore &store, FramePixels *picture)
+                        SampleStore &store, FramePixels *picture, LoadMemory &memory)
 {
     FrameResult result;
     result.format = format;
-    std::vector<std::uint8_t> file;
-    result.fault = ReadWhole(source, head, file);
+    result.fault = ReadWhole(source, head, memory.file);
     if (result.fault != FrameFault::None) {
         result.error = source.Error();
         return result;
     }
+    const std::span<const std::uint8_t> file(memory.file.Data(), memory.file.Size());
     const PictureCheck check = format == PictureFormat::Bmp ? CheckBitmap(file, maxWidth, maxHeight)
                                                             : CheckComplete(format, file);
     if (check.fault != FrameFault::None) {
@@ -57,7 +59,9 @@ FrameResult ReadDecoded(ByteSource &source, const FileHead &head, PictureFormat 
         return result;
     }
 
-    DecodedPicture decoded;
+    DecodedPicture &decoded = memory.decoded;
+    decoded.picture = picture != nullptr ? picture->pixels : nullptr;
+    decoded.drawn = false;
     switch (decoder.Decode(format, file, maxWidth, maxHeight, decoded)) {
     case DecodeStatus::Decoded:
         break;
@@ -85,19 +89,38 @@ FrameResult ReadDecoded(ByteSource &source, const FileHead &head, PictureFormat 
         result.fault = FrameFault::TooHigh;
         return result;
     }
-    const std::size_t rowBytes = static_cast<std::size_t>(std::max(decoded.width, 0)) * 3;
-    if (decoded.width <= 0 || decoded.height <= 0 ||
-        decoded.bgr.size() != rowBytes * static_cast<std::size_t>(decoded.height)) {
+    if (decoded.width <= 0 || decoded.height <= 0) {
         result.fault = FrameFault::Undecodable;
         return result;
     }
-    StoreRows({.data = decoded.bgr.data(),
-               .available = decoded.bgr.size(),
-               .stride = rowBytes,
-               .width = decoded.width,
-               .height = decoded.height,
-               .topDown = true},
-              store, picture);
+    const auto rows = static_cast<std::size_t>(decoded.height);
+    if (decoded.drawn && picture != nullptr) {
+        // The picture is there already; the samples come from it.
+        picture->width = decoded.width;
+        picture->height = decoded.height;
+        const std::size_t rowBytes = static_cast<std::size_t>(decoded.width) * 4;
+        DeliverRows({.data = reinterpret_cast<const std::uint8_t *>(picture->pixels),
+                     .available = rowBytes * rows,
+                     .stride = rowBytes,
+                     .width = decoded.width,
+                     .height = decoded.height,
+                     .topDown = true,
+                     .pixelBytes = 4},
+                    store, nullptr, &memory);
+        return result;
+    }
+    const std::size_t rowBytes = static_cast<std::size_t>(decoded.width) * 3;
+    if (decoded.drawn || decoded.bgr.size() != rowBytes * rows) {
+        result.fault = FrameFault::Undecodable;
+        return result;
+    }
+    DeliverRows({.data = decoded.bgr.data(),
+                 .available = decoded.bgr.size(),
+                 .stride = rowBytes,
+                 .width = decoded.width,
+                 .height = decoded.height,
+                 .topDown = true},
+                store, picture, &memory);
     return result;
 }
 

@@ -10,6 +10,7 @@
 #include "frames/ByteSource.h"
 #include "frames/FileHead.h"
 #include "frames/FrameResult.h"
+#include "frames/LoadMemory.h"
 #include "frames/PictureDecoder.h"
 #include "frames/SampleStore.h"
 
@@ -19,11 +20,11 @@ namespace stereoaim {
 inline constexpr std::size_t MaxDecodedFileBytes = std::size_t{256} << 20;
 
 // Reads the rest of a file of the given format whose first bytes are
-// `head`, and decodes it.  The limits are inclusive and within the store's
-// shape.  All or nothing: the store is written only when the result says
-// None.
+// `head` into memory.file, and decodes it into memory.decoded.  The limits
+// are inclusive and within the store's shape.  All or nothing: the store is
+// written only when the result says None.
 FrameResult ReadDecoded(ByteSource &source, const FileHead &head, PictureFormat format,
                         std::int32_t maxWidth, std::int32_t maxHeight, PictureDecoder &decoder,
-                        SampleStore &store, FramePixels *picture);
+                        SampleStore &store, FramePixels *picture, LoadMemory &memory);
 
 } // namespace stereoaim

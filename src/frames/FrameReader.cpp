@@ -6,12 +6,14 @@
 #include "frames/DecodedReader.h"
 #include "frames/FileHead.h"
 #include "frames/FormatDetection.h"
+#include "frames/LoadMemory.h"
 #include "frames/RuleReader.h"
 
 namespace stereoaim {
 
 FrameResult ReadFrame(ByteSource &source, SampleStore &store, std::int32_t maxWidth,
-                      std::int32_t maxHeight, PictureDecoder *decoder, FramePixels *picture)
+                      std::int32_t maxHeight, PictureDecoder *decoder, FramePixels *picture,
+                      LoadMemory *memory)
 {
     FileHead head;
     head.size = ReadFully(source, head.bytes);
@@ -38,14 +40,19 @@ FrameResult ReadFrame(ByteSource &source, SampleStore &store, std::int32_t maxWi
     const bool forRule =
         file.format == PictureFormat::Unknown ||
         (file.format == PictureFormat::Bmp && file.notTrueColour == FaultDetail::None && !topDown);
+    LoadMemory ownMemory;
+    LoadMemory &kept = memory != nullptr ? *memory : ownMemory;
+    // The samples an earlier load left go in before its rows are overwritten.
+    kept.StorePending();
     if (decoder != nullptr && !forRule)
         return ReadDecoded(source, head, file.format, maxWidth, maxHeight, *decoder, store,
-                           picture);
-    return ReadByRule(source, head, file, maxWidth, maxHeight, store, picture);
+                           picture, kept);
+    return ReadByRule(source, head, file, maxWidth, maxHeight, store, picture, kept);
 }
 
 FrameResult ReadFrameFile(const std::string &path, SampleStore &store, std::int32_t maxWidth,
-                          std::int32_t maxHeight, PictureDecoder *decoder, FramePixels *picture)
+                          std::int32_t maxHeight, PictureDecoder *decoder, FramePixels *picture,
+                          LoadMemory *memory)
 {
     FileByteSource file(path);
     if (!file.IsOpen()) {
@@ -54,7 +61,7 @@ FrameResult ReadFrameFile(const std::string &path, SampleStore &store, std::int3
         result.error = file.Error();
         return result;
     }
-    return ReadFrame(file, store, maxWidth, maxHeight, decoder, picture);
+    return ReadFrame(file, store, maxWidth, maxHeight, decoder, picture, memory);
 }
 
 } // namespace stereoaim

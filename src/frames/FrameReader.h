@@ -23,20 +23,24 @@
 namespace stereoaim {
 
 class PictureDecoder;
+struct LoadMemory;
 
 // Reads one frame from `source` into `store`.  maxWidth and maxHeight are the
 // largest accepted sizes, inclusive; they are capped at the store's shape.
 // On success only the region x < width, y < height of the store is written.
 // `decoder` may be null: files that the rule does not describe are refused.
 // With a `picture`, a successful load also draws the frame there, in the
-// same pass over the samples; a refusal leaves it alone.
+// same pass over the samples; a refusal leaves it alone.  The file's bytes
+// and a decoder's pixels go into `memory`, kept by the caller from load to
+// load, or without one into memory of this load's own; where the memory
+// says so, the samples are left for its StorePending() (LoadMemory.h).
 FrameResult ReadFrame(ByteSource &source, SampleStore &store, std::int32_t maxWidth,
                       std::int32_t maxHeight, PictureDecoder *decoder = nullptr,
-                      FramePixels *picture = nullptr);
+                      FramePixels *picture = nullptr, LoadMemory *memory = nullptr);
 
 // The same for the file at `path`, opened and closed within the call.
 FrameResult ReadFrameFile(const std::string &path, SampleStore &store, std::int32_t maxWidth,
                           std::int32_t maxHeight, PictureDecoder *decoder = nullptr,
-                          FramePixels *picture = nullptr);
+                          FramePixels *picture = nullptr, LoadMemory *memory = nullptr);
 
 } // namespace stereoaim

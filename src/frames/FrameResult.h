@@ -95,12 +95,14 @@ constexpr std::uint32_t PicturePixel(std::uint32_t red, std::uint32_t green,
 // The colour of a pixel that has a sample past the end of its file.
 inline constexpr std::uint32_t MissingPixel = PicturePixel(255, 0, 255);
 
-// Where a load draws the picture of its frame from the very samples it
-// stores, in memory that the caller keeps from load to load: room for the
-// picture of the largest frame a store holds, Capacity pixels, starting on
-// a cache line.  A load that succeeds fills `height` rows of `width` pixels
-// there, the top row first, no padding, and sets the two sizes; a refusal
-// leaves all of it alone.
+// Where a load draws the picture of its frame, from the very samples it
+// stores or as the samples' source, in memory that the caller keeps from
+// load to load: room for the picture of the largest frame a store holds,
+// Capacity pixels, starting on a cache line.  A load that succeeds fills
+// `height` rows of `width` pixels there, the top row first, no padding, and
+// sets the two sizes.  A refusal leaves the sizes alone, but a decoder that
+// draws straight into the room may have begun to: a caller that shows a
+// picture gives a load other room than the shown picture's.
 struct FramePixels {
     static constexpr std::size_t Capacity =
         static_cast<std::size_t>(SampleStore::Width) * SampleStore::Height;

@@ -94,14 +94,14 @@ std::uint32_t *PictureRow(std::uint32_t *picture, std::int32_t r, std::int32_t w
 
 // The tile of rows r0 .. r0 + count - 1 (all of whose bytes exist) and
 // columns x0 .. x0 + columns - 1, sample by sample.  starts[i] is where row
-// r0 + i begins.
-template <bool Drawn>
+// r0 + i begins; a pixel takes Bytes bytes.
+template <bool Drawn, std::size_t Bytes>
 void StoreTile(const std::array<const std::uint8_t *, TileRows> &starts, std::int32_t r0,
                std::int32_t count, std::int32_t x0, std::int32_t columns, std::int32_t width,
                std::int32_t height, SampleStore &store, std::uint32_t *picture)
 {
     alignas(16) Tile tile;
-    const std::size_t at = static_cast<std::size_t>(x0) * 3;
+    const std::size_t at = static_cast<std::size_t>(x0) * Bytes;
     for (std::int32_t i = 0; i < count; ++i) {
         const std::uint8_t *pixel = starts[static_cast<std::size_t>(i)] + at;
         std::uint32_t *line = nullptr;
@@ -109,7 +109,7 @@ void StoreTile(const std::array<const std::uint8_t *, TileRows> &starts, std::in
             line = PictureRow(picture, r0 + i, width, height) + x0;
         const std::size_t row = static_cast<std::size_t>(i) * SampleStore::Channels;
         Prefetch(reinterpret_cast<std::uintptr_t>(pixel) + ReadAhead);
-        for (std::int32_t k = 0; k < columns; ++k, pixel += 3) {
+        for (std::int32_t k = 0; k < columns; ++k, pixel += Bytes) {
             const std::uint32_t blue = pixel[0], green = pixel[1], red = pixel[2];
             std::int32_t *sample = tile[static_cast<std::size_t>(k)].data() + row;
             sample[0] = static_cast<std::int32_t>(blue);
@@ -161,7 +161,7 @@ void ColumnSamples(__m128i row0, __m128i row1, __m128i row2, __m128i row3, std::
 // A whole tile, 16 rows of 16 columns, whose rows can each be read 4 bytes
 // past the tile, four rows and four columns at a time: the same values as
 // StoreTile, with a vector for every four of them.
-template <bool Drawn>
+template <bool Drawn, std::size_t Bytes>
 void StoreWholeTile(const std::array<const std::uint8_t *, TileRows> &starts, std::int32_t r0,
                     std::int32_t x0, std::int32_t width, std::int32_t height, SampleStore &store,
                     std::uint32_t *picture)
@@ -169,7 +169,7 @@ void StoreWholeTile(const std::array<const std::uint8_t *, TileRows> &starts, st
     alignas(16) Tile tile;
     // The tile's picture, row by row, copied out whole at the end.
     alignas(16) std::array<std::array<std::uint32_t, TileColumns>, TileRows> lines;
-    const std::size_t at = static_cast<std::size_t>(x0) * 3;
+    const std::size_t at = static_cast<std::size_t>(x0) * Bytes;
     const __m128i zero = _mm_setzero_si128();
     for (std::size_t group = 0; group < TileColumns / 4; ++group) {
         for (std::size_t quad = 0; quad < TileRows / 4; ++quad) {
@@ -177,7 +177,13 @@ void StoreWholeTile(const std::array<const std::uint8_t *, TileRows> &starts, st
             __m128i widened[4][4];
             for (std::size_t i = 0; i < 4; ++i) {
                 const std::size_t row = quad * 4 + i;
-                const __m128i pixels = PicturePixels(starts[row] + at + group * 12);
+                const std::uint8_t *from = starts[row] + at + group * 4 * Bytes;
+                __m128i pixels;
+                if constexpr (Bytes == 3)
+                    pixels = PicturePixels(from);
+                else
+                    pixels = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(from)),
+                                          _mm_set1_epi32(static_cast<int>(PicturePixel(0, 0, 0))));
                 if constexpr (Drawn)
                     _mm_store_si128(reinterpret_cast<__m128i *>(lines[row].data() + group * 4),
                                     pixels);
@@ -204,25 +210,26 @@ void StoreWholeTile(const std::array<const std::uint8_t *, TileRows> &starts, st
 
 // Rows r0 .. r0 + count - 1, all of whose bytes exist; `readableTail`: each
 // row can be read 4 bytes past its last pixel.
-template <bool Drawn>
+template <bool Drawn, std::size_t Bytes>
 void StoreWholeRows(const std::array<const std::uint8_t *, TileRows> &starts, std::int32_t r0,
                     std::int32_t count, bool readableTail, std::int32_t width, std::int32_t height,
                     SampleStore &store, std::uint32_t *picture)
 {
     for (std::int32_t x0 = 0; x0 < width; x0 += TileColumns) {
 #if defined(STEREOAIM_SSE2)
-        // A whole tile reads 4 bytes past its last pixel: within the row, or
-        // past its end where the data goes on.
-        const bool readable = (x0 + TileColumns) * 3 + 4 <= width * 3 || readableTail;
+        // A whole tile of 3-byte pixels reads 4 bytes past its last pixel:
+        // within the row, or past its end where the data goes on.
+        const bool readable =
+            Bytes == 4 || (x0 + TileColumns) * 3 + 4 <= width * 3 || readableTail;
         if (count == TileRows && x0 + TileColumns <= width && readable) {
-            StoreWholeTile<Drawn>(starts, r0, x0, width, height, store, picture);
+            StoreWholeTile<Drawn, Bytes>(starts, r0, x0, width, height, store, picture);
             continue;
         }
 #else
         (void)readableTail;
 #endif
-        StoreTile<Drawn>(starts, r0, count, x0, std::min(TileColumns, width - x0), width, height,
-                         store, picture);
+        StoreTile<Drawn, Bytes>(starts, r0, count, x0, std::min(TileColumns, width - x0), width,
+                                height, store, picture);
     }
 }
 
@@ -236,7 +243,8 @@ void StoreCutRows(const PixelRows &rows, std::int32_t r0, std::int32_t count, Sa
         for (std::int32_t i = 0; i < count; ++i, out += SampleStore::Channels) {
             const std::int32_t r = r0 + i;
             const auto fileRow = static_cast<std::size_t>(rows.topDown ? rows.height - 1 - r : r);
-            const std::size_t at = fileRow * rows.stride + static_cast<std::size_t>(x) * 3;
+            const std::size_t at =
+                fileRow * rows.stride + static_cast<std::size_t>(x) * rows.pixelBytes;
             for (std::size_t c = 0; c < 3; ++c)
                 out[c] = at + c < rows.available ? std::int32_t{rows.data[at + c]} : -1;
             if (picture != nullptr) {
@@ -251,7 +259,59 @@ void StoreCutRows(const PixelRows &rows, std::int32_t r0, std::int32_t count, Sa
     }
 }
 
+// One row's pixels into a picture row: `count` whole pixels at `from`, of
+// which the row can be read `readable` bytes from its start.
+void DrawRow(const std::uint8_t *from, std::int32_t count, std::size_t readable,
+             std::uint32_t *to)
+{
+    std::int32_t x = 0;
+#if defined(STEREOAIM_SSE2)
+    // Four pixels read 16 bytes, 4 past their last.
+    for (; x + 4 <= count && static_cast<std::size_t>(x) * 3 + 16 <= readable; x += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + x), PicturePixels(from + x * 3));
+#else
+    (void)readable;
+#endif
+    for (; x < count; ++x) {
+        const std::uint8_t *pixel = from + static_cast<std::size_t>(x) * 3;
+        to[x] = PicturePixel(pixel[2], pixel[1], pixel[0]);
+    }
+}
+
 } // namespace
+
+void DrawRows(const PixelRows &rows, FramePixels &picture)
+{
+    picture.width = rows.width;
+    picture.height = rows.height;
+    if (rows.pixelBytes == 4) {
+        // Already the picture's own pixels, but for the unused byte.
+        for (std::int32_t r = 0; r < rows.height; ++r) {
+            const auto fileRow = static_cast<std::size_t>(rows.topDown ? rows.height - 1 - r : r);
+            const std::uint8_t *from = rows.data + fileRow * rows.stride;
+            std::uint32_t *line = PictureRow(picture.pixels, r, rows.width, rows.height);
+            for (std::int32_t x = 0; x < rows.width; ++x, from += 4)
+                line[x] = PicturePixel(from[2], from[1], from[0]);
+        }
+        return;
+    }
+    const std::size_t rowBytes = static_cast<std::size_t>(rows.width) * 3;
+    for (std::int32_t r = 0; r < rows.height; ++r) {
+        const auto fileRow = static_cast<std::size_t>(rows.topDown ? rows.height - 1 - r : r);
+        const std::size_t start = fileRow * rows.stride;
+        std::uint32_t *line = PictureRow(picture.pixels, r, rows.width, rows.height);
+        if (start + rowBytes <= rows.available) {
+            DrawRow(rows.data + start, rows.width, rows.available - start, line);
+            continue;
+        }
+        // Cut by the end of the data: the pixels it reaches into are missing.
+        const std::size_t held = start < rows.available ? rows.available - start : 0;
+        const auto whole = static_cast<std::int32_t>(held / 3);
+        if (whole > 0)
+            DrawRow(rows.data + start, whole, held, line);
+        std::fill(line + whole, line + rows.width, MissingPixel);
+    }
+}
 
 void StoreRows(const PixelRows &rows, SampleStore &store, FramePixels *picture)
 {
@@ -264,7 +324,8 @@ void StoreRows(const PixelRows &rows, SampleStore &store, FramePixels *picture)
         picture->height = height;
     }
 
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * rows.pixelBytes;
+    const bool fourBytes = rows.pixelBytes == 4;
     for (std::int32_t r0 = 0; r0 < height; r0 += TileRows) {
         const std::int32_t count = std::min(TileRows, height - r0);
         std::array<const std::uint8_t *, TileRows> starts{};
@@ -280,10 +341,14 @@ void StoreRows(const PixelRows &rows, SampleStore &store, FramePixels *picture)
         }
         if (!whole)
             StoreCutRows(rows, r0, count, store, pixels);
+        else if (fourBytes && pixels != nullptr)
+            StoreWholeRows<true, 4>(starts, r0, count, readableTail, width, height, store, pixels);
+        else if (fourBytes)
+            StoreWholeRows<false, 4>(starts, r0, count, readableTail, width, height, store, nullptr);
         else if (pixels != nullptr)
-            StoreWholeRows<true>(starts, r0, count, readableTail, width, height, store, pixels);
+            StoreWholeRows<true, 3>(starts, r0, count, readableTail, width, height, store, pixels);
         else
-            StoreWholeRows<false>(starts, r0, count, readableTail, width, height, store, nullptr);
+            StoreWholeRows<false, 3>(starts, r0, count, readableTail, width, height, store, nullptr);
     }
     EndStreamedWrites();
 }

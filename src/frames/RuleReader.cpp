@@ -1,10 +1,10 @@
 #include "RuleReader.h"
 
 #include <algorithm>
-#include <memory>
 #include <span>
 #include <vector>
 
+#include "frames/LoadMemory.h"
 #include "frames/RowStore.h"
 
 namespace stereoaim {
@@ -81,46 +81,45 @@ bool Skip(ByteSource &source, std::uint64_t count)
     return true;
 }
 
-// A byte buffer that is not zeroed first: the reads fill what is used.
-struct Buffer {
-    std::unique_ptr<std::uint8_t[]> bytes;
-    std::size_t size = 0;
-
-    void Allocate(std::size_t count)
-    {
-        bytes = std::make_unique_for_overwrite<std::uint8_t[]>(count);
-        size = count;
-    }
-    std::span<std::uint8_t> Span() noexcept { return {bytes.get(), size}; }
-};
-
 struct PixelData {
-    Buffer buffer;
+    // The file's bytes from byte 54, or from the recorded offset: either in
+    // the kept buffer, or, in the rare file whose offset has to be reached
+    // first, in `atOffset`.
+    ByteBuffer *buffer = nullptr;
     std::size_t start = 0;     // where the pixel data begins in the buffer
     std::size_t available = 0; // how many pixel-data bytes the file held
+
+    const std::uint8_t *Begin() const noexcept { return buffer->Data() + start; }
 };
 
-// Reads the pixel data that follows the rule's header.  It starts at byte
-// 54, or at `recordedOffset` when that is above 54 and inside the file.
-// Whether the offset lies inside the file is known only by reading up to
-// it, so the bytes from 54 are kept until that is settled.
+std::span<std::uint8_t> Filled(ByteBuffer &buffer, std::size_t count)
+{
+    buffer.Resize(count);
+    return {buffer.Data(), count};
+}
+
+// Reads the pixel data that follows the rule's header into `kept`, or into
+// `atOffset`.  It starts at byte 54, or at `recordedOffset` when that is
+// above 54 and inside the file.  Whether the offset lies inside the file is
+// known only by reading up to it, so the bytes from 54 are kept until that
+// is settled.
 bool ReadPixelData(ByteSource &source, std::uint32_t recordedOffset, std::size_t dataSize,
-                   PixelData &pixels)
+                   ByteBuffer &kept, ByteBuffer &atOffset, PixelData &pixels)
 {
     const std::uint64_t skip =
         recordedOffset > FileHead::Size ? std::uint64_t{recordedOffset} - FileHead::Size : 0;
+    pixels.buffer = &kept;
     if (skip <= dataSize) {
-        pixels.buffer.Allocate(static_cast<std::size_t>(skip) + dataSize);
-        const std::size_t got = ReadFully(source, pixels.buffer.Span());
+        const std::size_t got =
+            ReadFully(source, Filled(kept, static_cast<std::size_t>(skip) + dataSize));
         if (source.Failed())
             return false;
         pixels.start = skip > 0 && skip < got ? static_cast<std::size_t>(skip) : 0;
         pixels.available = std::min(got - pixels.start, dataSize);
         return true;
     }
-    pixels.buffer.Allocate(dataSize);
     pixels.start = 0;
-    pixels.available = ReadFully(source, pixels.buffer.Span());
+    pixels.available = ReadFully(source, Filled(kept, dataSize));
     if (source.Failed())
         return false;
     if (pixels.available < dataSize)
@@ -130,13 +129,11 @@ bool ReadPixelData(ByteSource &source, std::uint32_t recordedOffset, std::size_t
         return false;
     if (!reached)
         return true;
-    Buffer atOffset;
-    atOffset.Allocate(dataSize);
-    const std::size_t got = ReadFully(source, atOffset.Span());
+    const std::size_t got = ReadFully(source, Filled(atOffset, dataSize));
     if (source.Failed())
         return false;
     if (got > 0) {
-        pixels.buffer = std::move(atOffset);
+        pixels.buffer = &atOffset;
         pixels.available = got;
     }
     return true;
@@ -157,7 +154,7 @@ FaultDetail NotTrueColour(const BitmapHeader &header) noexcept
 
 FrameResult ReadByRule(ByteSource &source, const FileHead &head, const RuleFile &file,
                        std::int32_t maxWidth, std::int32_t maxHeight, SampleStore &store,
-                       FramePixels *picture)
+                       FramePixels *picture, LoadMemory &memory)
 {
     FrameResult result = CheckHeader(head, file, maxWidth, maxHeight);
     if (!result.Loaded())
@@ -169,18 +166,21 @@ FrameResult ReadByRule(ByteSource &source, const FileHead &head, const RuleFile 
     const std::size_t dataSize = stride * static_cast<std::size_t>(result.height);
 
     PixelData pixels; // stays empty when the file ended inside the header
-    if (head.Whole() && !ReadPixelData(source, file.recordedOffset, dataSize, pixels)) {
+    ByteBuffer atOffset;
+    if (head.Whole() &&
+        !ReadPixelData(source, file.recordedOffset, dataSize, memory.file, atOffset, pixels)) {
         result.fault = FrameFault::ReadError;
         result.error = source.Error();
         return result;
     }
     result.cutOff = pixels.available < dataSize;
-    StoreRows({.data = pixels.buffer.bytes.get() + pixels.start,
-               .available = pixels.available,
-               .stride = stride,
-               .width = result.width,
-               .height = result.height},
-              store, picture);
+    // Rows in a buffer of this load's own are stored before it goes.
+    DeliverRows({.data = pixels.buffer != nullptr ? pixels.Begin() : nullptr,
+                 .available = pixels.available,
+                 .stride = stride,
+                 .width = result.width,
+                 .height = result.height},
+                store, picture, pixels.buffer == &atOffset ? nullptr : &memory);
     return result;
 }
 

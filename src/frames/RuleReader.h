@@ -35,11 +35,14 @@ struct RuleFile {
     std::uint32_t recordedOffset = 0;
 };
 
-// Reads the rest of a file whose first bytes are `head` by the rule.  The
-// limits are inclusive and within the store's shape.  All or nothing: the
-// store is written only when the result says None.
+struct LoadMemory;
+
+// Reads the rest of a file whose first bytes are `head` by the rule, its
+// pixel data into memory.file, and delivers it (LoadMemory.h).  The limits are inclusive and within the
+// store's shape.  All or nothing: the store is written only when the result
+// says None.
 FrameResult ReadByRule(ByteSource &source, const FileHead &head, const RuleFile &file,
                        std::int32_t maxWidth, std::int32_t maxHeight, SampleStore &store,
-                       FramePixels *picture);
+                       FramePixels *picture, LoadMemory &memory);
 
 } // namespace stereoaim

@@ -2,7 +2,8 @@
 
 namespace stereoaim {
 
-SampleStore::SampleStore() : block_(Bytes), samples_(static_cast<std::int32_t *>(block_.Data()))
+SampleStore::SampleStore(ZeroedBlock::Pages pages)
+    : block_(Bytes, pages), samples_(static_cast<std::int32_t *>(block_.Data()))
 {
 }
 

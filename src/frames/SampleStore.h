@@ -22,10 +22,13 @@ public:
     static constexpr std::size_t Count = static_cast<std::size_t>(Width) * Height * Channels;
     static constexpr std::size_t Bytes = Count * sizeof(std::int32_t);
 
-    // Zero-filled, and made real at once (ZeroedBlock.h), so that the first
-    // load writes into memory that is already there.  Every column, and
-    // every run of 16 rows in it, starts on a cache line.
-    SampleStore();
+    // Zero-filled, and made real at once (ZeroedBlock.h), or by MakeReal()
+    // later, so that the first load writes into memory that is already
+    // there.  Every column, and every run of 16 rows in it, starts on a
+    // cache line.
+    explicit SampleStore(ZeroedBlock::Pages pages = ZeroedBlock::Pages::Now);
+
+    void MakeReal() const { block_.MakeReal(); }
 
     SampleStore(const SampleStore &) = delete;
     SampleStore &operator=(const SampleStore &) = delete;

@@ -21,8 +21,10 @@ constexpr std::size_t SmallPage = 4096;
 void TouchEachPage(void *block, std::size_t bytes) noexcept
 {
     auto *bytesOf = static_cast<volatile unsigned char *>(block);
+    // Each byte written is the one read there, so that what the block holds
+    // stays.
     for (std::size_t at = 0; at < bytes; at += SmallPage)
-        bytesOf[at] = 0;
+        bytesOf[at] = bytesOf[at];
 }
 
 #if defined(__linux__)
@@ -37,9 +39,23 @@ std::size_t WholeHugePages(std::size_t bytes)
     return (bytes + HugePage - 1) / HugePage * HugePage;
 }
 
+// Makes the pages of `bytes` bytes at `data` real, in one call where the
+// kernel has it.
+void Populate(void *data, std::size_t bytes)
+{
+    // A kernel older than the call refuses it, and then the pages are
+    // touched.
+#if defined(MADV_POPULATE_WRITE)
+    if (madvise(data, bytes, MADV_POPULATE_WRITE) == 0)
+        return;
+    if (errno == ENOMEM)
+        throw std::bad_alloc();
+#endif
+    TouchEachPage(data, bytes);
+}
+
 // `bytes` (whole huge pages) of anonymous memory, zeroed by the kernel, on a
-// huge-page boundary, with the kernel asked for huge pages and to make the
-// pages real in one call.
+// huge-page boundary, with the kernel asked for huge pages.
 void *MapZeroed(std::size_t bytes)
 {
     const std::size_t mapped = bytes + HugePage;
@@ -55,18 +71,8 @@ void *MapZeroed(std::size_t bytes)
         munmap(reinterpret_cast<void *>(block + bytes), start + mapped - (block + bytes));
 
     void *const data = reinterpret_cast<void *>(block);
-    // Advice: a kernel without huge pages, or one older than the call that
-    // makes the pages real, refuses it, and then the pages are touched.
+    // Advice: a kernel without huge pages refuses it.
     madvise(data, bytes, MADV_HUGEPAGE);
-#if defined(MADV_POPULATE_WRITE)
-    if (madvise(data, bytes, MADV_POPULATE_WRITE) == 0)
-        return data;
-    if (errno == ENOMEM) {
-        munmap(data, bytes);
-        throw std::bad_alloc();
-    }
-#endif
-    TouchEachPage(data, bytes);
     return data;
 }
 
@@ -78,12 +84,40 @@ constexpr std::size_t CacheLine = 64;
 
 } // namespace
 
-ZeroedBlock::ZeroedBlock(std::size_t bytes) : size_(bytes)
+void *TakeLargeBlock(std::size_t bytes)
+{
+#if defined(__linux__)
+    if (bytes >= HugePage)
+        return MapZeroed(WholeHugePages(bytes));
+#endif
+    return ::operator new(bytes);
+}
+
+void GiveBackLargeBlock(void *block, std::size_t bytes) noexcept
+{
+#if defined(__linux__)
+    if (bytes >= HugePage) {
+        munmap(block, WholeHugePages(bytes));
+        return;
+    }
+#endif
+    ::operator delete(block);
+}
+
+ZeroedBlock::ZeroedBlock(std::size_t bytes, Pages pages) : size_(bytes)
 {
 #if defined(__linux__)
     takenSize_ = WholeHugePages(bytes);
     taken_ = MapZeroed(takenSize_);
     data_ = taken_;
+    if (pages == Pages::Now) {
+        try {
+            Populate(data_, takenSize_);
+        } catch (...) {
+            munmap(taken_, takenSize_);
+            throw;
+        }
+    }
 #else
     // One cache line more than asked, to align the block within.
     std::size_t space = bytes + CacheLine;
@@ -95,7 +129,17 @@ ZeroedBlock::ZeroedBlock(std::size_t bytes) : size_(bytes)
         throw std::bad_alloc();
     }
     data_ = aligned;
-    TouchEachPage(data_, bytes);
+    if (pages == Pages::Now)
+        TouchEachPage(data_, bytes);
+#endif
+}
+
+void ZeroedBlock::MakeReal() const
+{
+#if defined(__linux__)
+    Populate(taken_, takenSize_);
+#else
+    TouchEachPage(data_, size_);
 #endif
 }
 

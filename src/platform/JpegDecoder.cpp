@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
@@ -30,6 +31,11 @@ constexpr int MostScans = 500;
 // Rows asked of libjpeg at once: an MCU row of a picture with chroma at half
 // resolution, or more.
 constexpr JDIMENSION RowsAtOnce = 16;
+
+// The picture's own pixel, 0xFFRRGGBB in a machine word, in libjpeg-turbo's
+// byte order, whose fourth byte it sets to 0xFF.
+constexpr J_COLOR_SPACE PictureColours =
+    std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
 
 // Everything a decode shares with libjpeg's callbacks, reached through the
 // decompressor's client_data.  Nothing here has a destructor: libjpeg
@@ -149,20 +155,30 @@ DecodeStatus Decode(Decoding &decoding, std::int32_t maxWidth, std::int32_t maxH
         return DecodeStatus::TooHigh;
 
     // The accurate inverse DCT and smooth chroma upsampling, libjpeg's
-    // defaults, are what Qt's reader uses too.
+    // defaults, are what Qt's reader uses too.  Colours go straight into
+    // the picture where the caller offers its room; inks are turned into
+    // colours by hand.
     const bool inks = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
-    info.out_color_space = inks ? JCS_CMYK : JCS_EXT_BGR;
+    picture.drawn = !inks && picture.picture != nullptr;
+    info.out_color_space = inks ? JCS_CMYK : picture.drawn ? PictureColours : JCS_EXT_BGR;
     jpeg_start_decompress(&info);
 
     const JDIMENSION width = info.output_width;
-    const std::size_t rowBytes = std::size_t{width} * 3;
-    picture.bgr.resize(rowBytes * info.output_height);
+    const std::size_t rowBytes = std::size_t{width} * (picture.drawn ? 4 : 3);
+    std::uint8_t *rowsStart = nullptr;
+    if (picture.drawn) {
+        // The sizes were held to the limits, which the room holds.
+        rowsStart = reinterpret_cast<std::uint8_t *>(picture.picture);
+    } else {
+        picture.bgr.resize(rowBytes * info.output_height);
+        rowsStart = picture.bgr.data();
+    }
     // Ink rows go through a row of libjpeg's own, freed with the decoder.
     JSAMPARRAY inkRow = inks ? (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info),
                                                          JPOOL_IMAGE, width * 4, 1)
                              : nullptr;
     while (info.output_scanline < info.output_height) {
-        std::uint8_t *row = picture.bgr.data() + rowBytes * info.output_scanline;
+        std::uint8_t *row = rowsStart + rowBytes * info.output_scanline;
         if (inks) {
             jpeg_read_scanlines(&info, inkRow, 1);
             ColoursOfInks(inkRow[0], width, row);

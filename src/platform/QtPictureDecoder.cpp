@@ -8,13 +8,12 @@
 #include <limits>
 
 #include "JpegDecoder.h"
+#include "PngDecoder.h"
 
 namespace stereoaim {
 
-namespace {
-
-DecodeStatus DecodeWithQt(std::span<const std::uint8_t> file, std::int32_t maxWidth,
-                          std::int32_t maxHeight, DecodedPicture &picture)
+DecodeStatus DecodeWithQtReader(std::span<const std::uint8_t> file, std::int32_t maxWidth,
+                                std::int32_t maxHeight, DecodedPicture &picture)
 {
     if (file.size() > static_cast<std::size_t>(std::numeric_limits<qsizetype>::max()))
         return DecodeStatus::Unreadable;
@@ -71,15 +70,18 @@ DecodeStatus DecodeWithQt(std::span<const std::uint8_t> file, std::int32_t maxWi
     return DecodeStatus::Decoded;
 }
 
-} // namespace
-
 DecodeStatus QtPictureDecoder::Decode(PictureFormat format, std::span<const std::uint8_t> file,
                                       std::int32_t maxWidth, std::int32_t maxHeight,
                                       DecodedPicture &picture)
 {
-    if (format == PictureFormat::Jpeg)
+    switch (format) {
+    case PictureFormat::Jpeg:
         return DecodeJpeg(file, maxWidth, maxHeight, picture);
-    return DecodeWithQt(file, maxWidth, maxHeight, picture);
+    case PictureFormat::Png:
+        return DecodePng(file, maxWidth, maxHeight, picture);
+    default:
+        return DecodeWithQtReader(file, maxWidth, maxHeight, picture);
+    }
 }
 
 } // namespace stereoaim

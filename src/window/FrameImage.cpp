@@ -1,6 +1,7 @@
 #include "FrameImage.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace stereoaim {
 
@@ -9,39 +10,50 @@ static_assert(sizeof(QRgb) == sizeof(std::uint32_t) && PicturePixel(1, 2, 3) == 
 
 namespace {
 
-std::shared_ptr<ZeroedBlock> NewBlock()
+std::shared_ptr<ZeroedBlock> NewBlock(ZeroedBlock::Pages pages = ZeroedBlock::Pages::Now)
 {
-    return std::make_shared<ZeroedBlock>(FramePixels::Capacity * sizeof(std::uint32_t));
+    return std::make_shared<ZeroedBlock>(FramePixels::Capacity * sizeof(std::uint32_t), pages);
 }
 
 } // namespace
 
-PictureMemory::PictureMemory() : block_(NewBlock())
+PictureMemory::PictureMemory(ZeroedBlock::Pages pages)
+    : front_{NewBlock(pages), NewBlock(pages)}, back_(NewBlock(pages))
 {
 }
 
-FramePixels PictureMemory::Target(const QImage &shown)
+void PictureMemory::MakeReal() const
 {
-    // Each image made by Image() holds the block once, however often it is
-    // copied; the copies of the shown one count in its own sharing.
-    const long images = block_.use_count() - 1;
-    const bool shownAlone =
-        !shown.isNull() && shown.constBits() == block_->Data() && shown.isDetached();
-    if (images > (shownAlone ? 1 : 0))
-        block_ = NewBlock();
-    return {static_cast<std::uint32_t *>(block_->Data())};
+    for (const auto &block : front_)
+        block->MakeReal();
+    back_->MakeReal();
 }
 
-QImage PictureMemory::Image(const FramePixels &drawn) const
+FramePixels PictureMemory::Back()
 {
-    if (drawn.pixels != block_->Data() || drawn.width <= 0 || drawn.height <= 0)
+    // Each image made by Image() holds its block once, however often it is
+    // copied.
+    if (back_.use_count() > 1)
+        back_ = NewBlock();
+    return {static_cast<std::uint32_t *>(back_->Data())};
+}
+
+void PictureMemory::BringToFront(int side)
+{
+    std::swap(front_.at(static_cast<std::size_t>(side)), back_);
+}
+
+QImage PictureMemory::Image(int side, const FramePixels &drawn) const
+{
+    const std::shared_ptr<ZeroedBlock> &block = front_.at(static_cast<std::size_t>(side));
+    if (drawn.pixels != block->Data() || drawn.width <= 0 || drawn.height <= 0)
         return {};
     return QImage(
-        static_cast<const uchar *>(block_->Data()), drawn.width, drawn.height,
+        static_cast<const uchar *>(block->Data()), drawn.width, drawn.height,
         static_cast<qsizetype>(drawn.width) * static_cast<qsizetype>(sizeof(std::uint32_t)),
         QImage::Format_RGB32,
         [](void *holder) { delete static_cast<std::shared_ptr<ZeroedBlock> *>(holder); },
-        new std::shared_ptr<ZeroedBlock>(block_));
+        new std::shared_ptr<ZeroedBlock>(block));
 }
 
 } // namespace stereoaim

@@ -2,6 +2,7 @@
 
 #include <QImage>
 
+#include <array>
 #include <memory>
 
 #include "frames/FrameResult.h"
@@ -9,28 +10,36 @@
 
 namespace stereoaim {
 
-// The memory of one side's picture: room for the largest frame, taken with
-// the window and made real at once, and drawn into by every load of the
-// side, so that no load allocates or waits while pages are provided.  The
-// picture that a load drew is shown as an image of that memory (what is
-// shown is the samples the difference table reads), which keeps the memory
-// alive.  While an image other than the one the side shows still holds it
-// (a copy someone kept), the next load draws into fresh memory instead, so
-// that no image changes under its holder.
+// The memory of the window's pictures: one block for the picture each side
+// shows, and a back block that the next load draws into, each with room
+// for the largest frame, taken with the window.  A load that succeeds
+// brings its back block to the front of its side, and the block the side
+// showed becomes the back one; a refused load leaves what the sides show
+// untouched, whatever it wrote behind them.  What is shown is an image of
+// its block (the samples the difference table reads), which keeps the
+// block alive: while an image of the back block is still held elsewhere (a
+// copy someone kept of a picture once shown), the next load draws into
+// fresh memory instead, so that no image changes under its holder.
 class PictureMemory {
 public:
-    PictureMemory();
+    // The blocks' pages made real at once, or by MakeReal().
+    explicit PictureMemory(ZeroedBlock::Pages pages = ZeroedBlock::Pages::Now);
 
-    // Where the side's next load draws.  `shown` is the image the side shows
-    // now, which a load that draws replaces.
-    FramePixels Target(const QImage &shown);
+    void MakeReal() const;
 
-    // The image of what a load drew into the last Target(): width x height
-    // pixels sharing this memory.  Null for an empty picture.
-    QImage Image(const FramePixels &drawn) const;
+    // Where the next load draws.
+    FramePixels Back();
+
+    // After a load into Back() succeeded: `side` (0 or 1) shows what it drew.
+    void BringToFront(int side);
+
+    // The image of what the load drew into the block `side` now shows:
+    // width x height pixels sharing that memory.  Null for an empty picture.
+    QImage Image(int side, const FramePixels &drawn) const;
 
 private:
-    std::shared_ptr<ZeroedBlock> block_;
+    std::array<std::shared_ptr<ZeroedBlock>, 2> front_;
+    std::shared_ptr<ZeroedBlock> back_;
 };
 
 } // namespace stereoaim

@@ -6,6 +6,8 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
+#include <utility>
 
 #include "DesktopCentring.h"
 #include "FrameImage.h"
@@ -25,6 +27,7 @@ using stereoaim::MarkerPicture;
 using stereoaim::RunReporting;
 using stereoaim::SampleStore;
 using stereoaim::ScrollPane;
+using stereoaim::ZeroedBlock;
 
 TForm1 *Form1 = nullptr;
 
@@ -75,6 +78,34 @@ QIcon WithWhiteSeeThrough(const QIcon &glyph, QSize size)
     return QIcon(pixmap);
 }
 
+// Calls `then` once, from the event loop, after the next paint of a widget,
+// and goes.
+class AfterNextPaint final : public QObject {
+public:
+    AfterNextPaint(QWidget *widget, std::function<void()> then)
+        : QObject(widget), then_(std::move(then))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // After the paint, not in it.
+            QTimer::singleShot(0, this, [this] {
+                then_();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> then_;
+};
+
 // What a read of one frame file came to, in the window's terms.  The
 // reader's own types and texts are met here and nowhere else.
 struct FrameRead {
@@ -89,7 +120,8 @@ struct FrameRead {
 // Reads the file into the store and, in the same pass, into picture: the
 // pixels shown are the samples just stored.
 FrameRead ReadFrame(const QString &path, SampleStore &store, std::int32_t maxWidth,
-                    std::int32_t maxHeight, stereoaim::FramePixels &picture)
+                    std::int32_t maxHeight, stereoaim::FramePixels &picture,
+                    stereoaim::LoadMemory &memory)
 {
     // Files of other formats, depths and layouts go to Qt's readers, whose
     // pixels become the samples under the same limits.  The reader takes
@@ -97,7 +129,7 @@ FrameRead ReadFrame(const QString &path, SampleStore &store, std::int32_t maxWid
     // 8-bit code page there).
     stereoaim::QtPictureDecoder decoder;
     const stereoaim::FrameResult result = stereoaim::ReadFrameFile(
-        path.toUtf8().toStdString(), store, maxWidth, maxHeight, &decoder, &picture);
+        path.toUtf8().toStdString(), store, maxWidth, maxHeight, &decoder, &picture, &memory);
     if (result.Loaded())
         return {true, result.width, result.height, {}};
     if (stereoaim::IsSilent(result.fault))
@@ -109,7 +141,6 @@ FrameRead ReadFrame(const QString &path, SampleStore &store, std::int32_t maxWid
 
 struct TForm1::Side {
     SampleStore &store;
-    stereoaim::PictureMemory &pictureMemory;
     float &scale;
     ScrollPane *pane;
     FramePicture *picture;
@@ -124,16 +155,40 @@ struct TForm1::Side {
 TForm1::Side TForm1::SideOf(int side)
 {
     if (side == LeftSide)
-        return {*LeftFrame, LeftPicture, LeftScale, ScrollBox1, Image1, Image3,
-                Edit2,      Edit3,       Edit4,     Edit5,      Label17};
-    return {*RightFrame, RightPicture, RightScale, ScrollBox2, Image2, Image4,
-            Edit6,       Edit7,        Edit8,      Edit9,      Label18};
+        return {*LeftFrame, LeftScale, ScrollBox1, Image1, Image3, Edit2,
+                Edit3,      Edit4,     Edit5,      Label17};
+    return {*RightFrame, RightScale, ScrollBox2, Image2, Image4, Edit6,
+            Edit7,       Edit8,      Edit9,      Label18};
 }
 
 TForm1::TForm1(QWidget *Owner)
-    : QWidget(Owner), LeftFrame(std::make_unique<SampleStore>()),
-      RightFrame(std::make_unique<SampleStore>())
+    : QWidget(Owner), LeftFrame(std::make_unique<SampleStore>(ZeroedBlock::Pages::Later)),
+      RightFrame(std::make_unique<SampleStore>(ZeroedBlock::Pages::Later)),
+      Pictures(ZeroedBlock::Pages::Later)
 {
+    // The stores and pictures are zero already.  Making their 130 MB real
+    // takes longer than building and showing the window, and is done once
+    // it shows, while the user looks for a file to load: first what a load
+    // writes while the user waits (the pictures, the file buffer), then the
+    // stores, which a load's samples go into after its picture is painted.
+    LoadBuffers.deferStore = true;
+    new AfterNextPaint(this, [this] {
+        WaitForMemory(); // a load may have come first
+        auto pictures = std::make_shared<std::promise<void>>();
+        PicturesMade = pictures->get_future().share();
+        MemoryMade = std::async(std::launch::async, [this, pictures] {
+                         try {
+                             Pictures.MakeReal();
+                             LoadBuffers.Prepare();
+                         } catch (...) {
+                             pictures->set_exception(std::current_exception());
+                             throw;
+                         }
+                         pictures->set_value();
+                         LeftFrame->MakeReal();
+                         RightFrame->MakeReal();
+                     }).share();
+    });
     InitResources();
     setupUi(this);
 
@@ -192,8 +247,39 @@ TForm1::~TForm1()
         Form1 = nullptr;
 }
 
-const SampleStore &TForm1::Samples(int side) const
+namespace {
+
+// Waits for what `made` stands for; passes on what it threw, once.
+void WaitOnce(std::shared_future<void> &made)
 {
+    if (made.valid())
+        std::exchange(made, {}).get();
+}
+
+} // namespace
+
+void TForm1::WaitForMemory()
+{
+    WaitOnce(PicturesMade);
+    WaitOnce(MemoryMade);
+    if (SamplesStored.valid())
+        SamplesStored.get();
+    else
+        LoadBuffers.StorePending();
+}
+
+void TForm1::WaitForLoadMemory()
+{
+    WaitOnce(PicturesMade);
+    if (SamplesStored.valid())
+        SamplesStored.get();
+    else if (LoadBuffers.Pending())
+        WaitForMemory(); // stores the samples here, into stores made real
+}
+
+const SampleStore &TForm1::Samples(int side)
+{
+    WaitForMemory();
     return side == LeftSide ? *LeftFrame : *RightFrame;
 }
 
@@ -262,8 +348,10 @@ void TForm1::LoadFrame(int side)
     const QString path = Edit1->text();
     const Side s = SideOf(side);
 
-    stereoaim::FramePixels picture = s.pictureMemory.Target(s.picture->Image());
-    const FrameRead read = ReadFrame(path, s.store, MaxFrameWidth, MaxFrameHeight, picture);
+    WaitForLoadMemory();
+    stereoaim::FramePixels picture = Pictures.Back();
+    const FrameRead read =
+        ReadFrame(path, s.store, MaxFrameWidth, MaxFrameHeight, picture, LoadBuffers);
     if (!read.loaded) {
         // A refused file changes nothing but the path and the size text.
         ShowFrameSize(side);
@@ -272,9 +360,21 @@ void TForm1::LoadFrame(int side)
         throw Exception(QStringLiteral("Файл «%1» не загружен: %2.").arg(path, read.refusal));
     }
 
+    // The picture is drawn; the samples are stored once it is painted,
+    // while the user looks at it, or before anything needs them.
+    if (LoadBuffers.Pending())
+        new AfterNextPaint(s.picture, [this] {
+            if (LoadBuffers.Pending() && !SamplesStored.valid())
+                SamplesStored = std::async(std::launch::async, [this, stores = MemoryMade] {
+                    if (stores.valid())
+                        stores.wait();
+                    LoadBuffers.StorePending();
+                });
+        });
     FrameWidth = read.width;
     FrameHeight = read.height;
-    s.picture->SetImage(s.pictureMemory.Image(picture));
+    Pictures.BringToFront(side - 1);
+    s.picture->SetImage(Pictures.Image(side - 1, picture));
     s.scale = stereoaim::LoadScale(FrameWidth);
     LayOut(side, ScaledFrame(side));
     // The other picture's rows count from the shared height too.
@@ -372,6 +472,7 @@ void TForm1::ShowDifferences()
     const std::int32_t rightY = EditValue(Edit9);
     // All four are read before the table changes, so a text that is no
     // number leaves the previous table in place.
+    WaitForMemory();
     const stereoaim::DifferenceGrid grid = stereoaim::ComputeDifferences(
         *LeftFrame, *RightFrame, FrameWidth, FrameHeight, leftX, leftY, rightX, rightY);
     Label6->setText(QString::fromStdString(stereoaim::FormatDifferences(grid)));

@@ -3,9 +3,11 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <future>
 #include <memory>
 
 #include "FrameImage.h"
+#include "frames/LoadMemory.h"
 #include "frames/SampleStore.h"
 #include "ui_Unit1.h"
 
@@ -22,7 +24,8 @@ public:
     ~TForm1() override;
 
     // Read-only views of the window's state, for whoever drives it.
-    const stereoaim::SampleStore &Samples(int side) const;
+    // The side's samples, once a load's are all stored.
+    const stereoaim::SampleStore &Samples(int side);
     float Scale(int side) const;
     std::int32_t CurrentFrameWidth() const { return FrameWidth; }
     std::int32_t CurrentFrameHeight() const { return FrameHeight; }
@@ -61,21 +64,36 @@ private:
     void ResetAim(int side);
 
     void WireEvents();
+    // Until the thread that makes the stores' and pictures' pages real
+    // (from the window's first paint on) has done so, and the samples of the
+    // last load are stored; what reads the stores waits here first.  Throws
+    // std::bad_alloc, once, when the system had not the memory.
+    void WaitForMemory();
+    // The same for a load: until the pictures and the load's memory are
+    // real and the last load's samples are stored.
+    void WaitForLoadMemory();
 
     QFileDialog *OpenDialog1 = nullptr;
     QTimer *Timer1 = nullptr;
 
     std::unique_ptr<stereoaim::SampleStore> LeftFrame;
     std::unique_ptr<stereoaim::SampleStore> RightFrame;
-    // Where each side's loads draw its picture.
-    stereoaim::PictureMemory LeftPicture;
-    stereoaim::PictureMemory RightPicture;
+    // Where the loads draw the sides' pictures.
+    stereoaim::PictureMemory Pictures;
     float LeftScale = 1.0F;
     float RightScale = 1.0F;
     std::int32_t FrameWidth = 0;
     std::int32_t FrameHeight = 0;
     std::int32_t MaxFrameWidth = 0;
     std::int32_t MaxFrameHeight = 0;
+    // What the loads read files and decode pictures into.
+    stereoaim::LoadMemory LoadBuffers;
+    // Makes the pages of all the above real once the window shows; stores
+    // the samples of each load once its picture is painted.  Declared last, so that they are waited for before the
+    // memory goes.
+    std::shared_future<void> PicturesMade;
+    std::shared_future<void> MemoryMade;
+    std::future<void> SamplesStored;
 };
 
 // The one main window, once the program has created it.

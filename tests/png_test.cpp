@@ -1,0 +1,838 @@
+// PNG through libpng against Qt's reader: every kind of PNG, written here
+// with libpng, must decode to the very samples, status and size that Qt's
+// reader and its conversion to 24-bit colour give, and damaged files must be
+// refused as Qt's reader refuses them.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QtGlobal>
+
+#include <png.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "frames/FrameReader.h"
+#include "frames/SampleStore.h"
+#include "platform/PngDecoder.h"
+#include "platform/QtPictureDecoder.h"
+#include "TestApplication.h"
+#include "support/ResultPrinting.h"
+#include "support/StoreProbe.h"
+
+namespace stereoaim {
+
+void PrintTo(DecodeStatus status, std::ostream *os)
+{
+    static constexpr std::array names{"Decoded", "TooWide", "TooHigh", "Unreadable", "Damaged"};
+    *os << names.at(static_cast<std::size_t>(status));
+}
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::int32_t MaxWidth = 2048;
+constexpr std::int32_t MaxHeight = 1536;
+
+// --- PNG files written with libpng ----------------------------------------
+
+// What a test file holds.  Samples follow a pattern that runs through every
+// value of its depth once the picture has 2^depth pixels: a 256 x 256
+// picture of 16 bits holds each of the 65,536 values in every channel.
+struct PngKind {
+    int colourType = PNG_COLOR_TYPE_RGB;
+    int bitDepth = 8;
+    png_uint_32 width = 64;
+    png_uint_32 height = 48;
+    bool interlaced = false;
+    int paletteSize = 0;       // for a palette picture; fewer than its indexes can name
+    int transparent = 0;       // palette: alphas in tRNS; others: 1 for a tRNS colour
+    bool colourChunks = false; // sBIT, and gAMA and cHRM or else sRGB
+    bool srgb = false;
+};
+
+std::uint32_t Sample(const PngKind &kind, png_uint_32 x, png_uint_32 y, int channel)
+{
+    const std::uint32_t index = y * kind.width + x;
+    const std::uint32_t value = index * 40503U + static_cast<std::uint32_t>(channel) * 21845U;
+    return value & ((1U << kind.bitDepth) - 1);
+}
+
+int Channels(int colourType)
+{
+    switch (colourType) {
+    case PNG_COLOR_TYPE_GRAY:
+    case PNG_COLOR_TYPE_PALETTE:
+        return 1;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        return 2;
+    case PNG_COLOR_TYPE_RGB:
+        return 3;
+    default:
+        return 4;
+    }
+}
+
+// One row as the file stores it: packed below 8 bits, big-endian at 16.
+Bytes RowOf(const PngKind &kind, png_uint_32 y)
+{
+    const int channels = Channels(kind.colourType);
+    const std::size_t bits = std::size_t{kind.width} * static_cast<std::size_t>(channels) *
+                             static_cast<std::size_t>(kind.bitDepth);
+    Bytes row((bits + 7) / 8);
+    std::size_t bit = 0;
+    for (png_uint_32 x = 0; x < kind.width; ++x)
+        for (int c = 0; c < channels; ++c, bit += static_cast<std::size_t>(kind.bitDepth)) {
+            const std::uint32_t value = Sample(kind, x, y, c);
+            if (kind.bitDepth == 16) {
+                row[bit / 8] = static_cast<std::uint8_t>(value >> 8);
+                row[bit / 8 + 1] = static_cast<std::uint8_t>(value);
+            } else {
+                const auto shift = static_cast<unsigned>(8 - kind.bitDepth - bit % 8);
+                row[bit / 8] = static_cast<std::uint8_t>(row[bit / 8] | (value << shift));
+            }
+        }
+    return row;
+}
+
+// What libpng's writer is handed; nothing here has a destructor, since a
+// failed write leaves by longjmp.
+struct Writing {
+    const PngKind *kind = nullptr;
+    Bytes *out = nullptr;
+    png_bytepp rows = nullptr;
+    const png_color *palette = nullptr;
+    const png_byte *alphas = nullptr;
+};
+
+void WriteBytes(png_structp png, png_bytep data, std::size_t length)
+{
+    Bytes &out = *static_cast<Writing *>(png_get_io_ptr(png))->out;
+    out.insert(out.end(), data, data + length);
+}
+
+void FlushNothing(png_structp /*png*/)
+{
+}
+
+bool WritePng(Writing &writing, png_structp png, png_infop info)
+{
+    if (setjmp(png_jmpbuf(png)) != 0)
+        return false;
+    const PngKind &kind = *writing.kind;
+    png_set_write_fn(png, &writing, WriteBytes, FlushNothing);
+    // Indexes beyond a short palette are written as they are.
+    png_set_check_for_invalid_index(png, 0);
+    png_set_IHDR(png, info, kind.width, kind.height, kind.bitDepth, kind.colourType,
+                 kind.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (kind.colourType == PNG_COLOR_TYPE_PALETTE)
+        png_set_PLTE(png, info, writing.palette, kind.paletteSize);
+    if (kind.transparent > 0) {
+        if (kind.colourType == PNG_COLOR_TYPE_PALETTE) {
+            png_set_tRNS(png, info, writing.alphas, kind.transparent, nullptr);
+        } else {
+            // The colour of a pixel in the picture, so that some pixels are it.
+            png_color_16 colour{};
+            colour.gray = static_cast<png_uint_16>(Sample(kind, 5, 3, 0));
+            colour.red = colour.gray;
+            colour.green = static_cast<png_uint_16>(Sample(kind, 5, 3, 1));
+            colour.blue = static_cast<png_uint_16>(Sample(kind, 5, 3, 2));
+            png_set_tRNS(png, info, nullptr, 0, &colour);
+        }
+    }
+    if (kind.colourChunks) {
+        // A gamma far from any screen's, unless sRGB, which must agree with it.
+        if (!kind.srgb) {
+            png_set_gAMA(png, info, 0.8);
+            png_set_cHRM(png, info, 0.3127, 0.329, 0.64, 0.33, 0.3, 0.6, 0.15, 0.06);
+        }
+        png_color_8 significant{};
+        const auto bits =
+            static_cast<png_byte>(kind.colourType == PNG_COLOR_TYPE_PALETTE ? 8 : kind.bitDepth);
+        significant.red = significant.green = significant.blue = significant.gray =
+            std::max<png_byte>(1, bits - 1);
+        significant.alpha = bits;
+        png_set_sBIT(png, info, &significant);
+    }
+    if (kind.srgb)
+        png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    png_write_info(png, info);
+    png_write_image(png, writing.rows);
+    png_write_end(png, info);
+    return true;
+}
+
+Bytes MakePng(const PngKind &kind)
+{
+    std::vector<Bytes> rows;
+    std::vector<png_bytep> rowPointers;
+    for (png_uint_32 y = 0; y < kind.height; ++y)
+        rows.push_back(RowOf(kind, y));
+    for (Bytes &row : rows)
+        rowPointers.push_back(row.data());
+    std::vector<png_color> palette;
+    std::vector<png_byte> alphas;
+    for (int i = 0; i < kind.paletteSize; ++i)
+        palette.push_back({static_cast<png_byte>(i * 37 + 11), static_cast<png_byte>(200 - i * 3),
+                           static_cast<png_byte>(i * 91)});
+    for (int i = 0; i < kind.transparent; ++i)
+        alphas.push_back(static_cast<png_byte>(i * 255 / std::max(1, kind.transparent - 1)));
+
+    Bytes out;
+    Writing writing{&kind, &out, rowPointers.data(), palette.data(), alphas.data()};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    const bool written = WritePng(writing, png, info);
+    png_destroy_write_struct(&png, &info);
+    EXPECT_TRUE(written);
+    return out;
+}
+
+// --- chunks, to damage a file one chunk at a time -------------------------
+
+struct Chunk {
+    std::string type;
+    Bytes data;
+    bool badCrc = false;
+};
+
+std::uint32_t Be32(const std::uint8_t *at)
+{
+    return (std::uint32_t{at[0]} << 24) | (std::uint32_t{at[1]} << 16) |
+           (std::uint32_t{at[2]} << 8) | at[3];
+}
+
+void PutBe32(Bytes &out, std::uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+std::vector<Chunk> ChunksOf(const Bytes &png)
+{
+    std::vector<Chunk> chunks;
+    for (std::size_t p = 8; p + 12 <= png.size();) {
+        const std::uint32_t length = Be32(&png[p]);
+        const auto data = png.begin() + static_cast<std::ptrdiff_t>(p + 8);
+        chunks.push_back({std::string(png.begin() + static_cast<std::ptrdiff_t>(p) + 4, data),
+                          Bytes(data, data + length)});
+        p += 12 + length;
+    }
+    return chunks;
+}
+
+Bytes PngOf(const std::vector<Chunk> &chunks)
+{
+    Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    for (const Chunk &chunk : chunks) {
+        PutBe32(out, static_cast<std::uint32_t>(chunk.data.size()));
+        const std::size_t typeAt = out.size();
+        out.insert(out.end(), chunk.type.begin(), chunk.type.end());
+        out.insert(out.end(), chunk.data.begin(), chunk.data.end());
+        const auto crc = static_cast<std::uint32_t>(
+            crc32(0, &out[typeAt], static_cast<uInt>(out.size() - typeAt)));
+        PutBe32(out, chunk.badCrc ? ~crc : crc);
+    }
+    return out;
+}
+
+std::vector<Chunk>::iterator Find(std::vector<Chunk> &chunks, const std::string &type)
+{
+    return std::find_if(chunks.begin(), chunks.end(),
+                        [&](const Chunk &chunk) { return chunk.type == type; });
+}
+
+// The file with its image data inflated, changed, and deflated again into one IDAT.
+Bytes WithImageData(const Bytes &png, const std::function<void(Bytes &)> &change)
+{
+    std::vector<Chunk> chunks = ChunksOf(png);
+    Bytes deflated;
+    for (const Chunk &chunk : chunks)
+        if (chunk.type == "IDAT")
+            deflated.insert(deflated.end(), chunk.data.begin(), chunk.data.end());
+    Bytes raw(std::size_t{1} << 22);
+    uLongf rawSize = static_cast<uLongf>(raw.size());
+    EXPECT_EQ(uncompress(raw.data(), &rawSize, deflated.data(), deflated.size()), Z_OK);
+    raw.resize(rawSize);
+    change(raw);
+    Bytes again(compressBound(raw.size()));
+    uLongf againSize = static_cast<uLongf>(again.size());
+    EXPECT_EQ(compress(again.data(), &againSize, raw.data(), raw.size()), Z_OK);
+    again.resize(againSize);
+    chunks.erase(std::remove_if(chunks.begin(), chunks.end(),
+                                [](const Chunk &chunk) { return chunk.type == "IDAT"; }),
+                 chunks.end());
+    chunks.insert(Find(chunks, "IEND"), Chunk{"IDAT", again});
+    return PngOf(chunks);
+}
+
+Bytes WithChunks(const Bytes &png, const std::function<void(std::vector<Chunk> &)> &change)
+{
+    std::vector<Chunk> chunks = ChunksOf(png);
+    change(chunks);
+    return PngOf(chunks);
+}
+
+// A chunk placed right after IHDR.
+Bytes WithChunkAfterHeader(const Bytes &png, Chunk chunk)
+{
+    return WithChunks(png, [&](std::vector<Chunk> &chunks) {
+        chunks.insert(chunks.begin() + 1, std::move(chunk));
+    });
+}
+
+Bytes Deflated(const Bytes &raw)
+{
+    Bytes out(compressBound(raw.size()));
+    uLongf size = static_cast<uLongf>(out.size());
+    EXPECT_EQ(compress(out.data(), &size, raw.data(), raw.size()), Z_OK);
+    out.resize(size);
+    return out;
+}
+
+// --- the two decoders ---------------------------------------------------
+
+struct Decode {
+    DecodeStatus status = DecodeStatus::Unreadable;
+    DecodedPicture picture;
+};
+
+Decode ByLibpng(const Bytes &file, std::int32_t maxWidth = MaxWidth,
+                std::int32_t maxHeight = MaxHeight)
+{
+    Decode decode;
+    decode.status = DecodePng(file, maxWidth, maxHeight, decode.picture);
+    return decode;
+}
+
+Decode ByQt(const Bytes &file, std::int32_t maxWidth = MaxWidth, std::int32_t maxHeight = MaxHeight)
+{
+    TestApplication<QCoreApplication>();
+    Decode decode;
+    decode.status = DecodeWithQtReader(file, maxWidth, maxHeight, decode.picture);
+    return decode;
+}
+
+// The first sample where the two differ, for a message that shows where.
+std::string FirstDifference(const Decode &ours, const Decode &qt)
+{
+    const auto &a = ours.picture.bgr;
+    const auto &b = qt.picture.bgr;
+    const auto [at, _] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    if (at == a.end() && a.size() == b.size())
+        return "none";
+    const auto offset = static_cast<std::size_t>(at - a.begin());
+    const std::size_t pixel = offset / 3;
+    const auto width = static_cast<std::size_t>(std::max(1, qt.picture.width));
+    return "sample " + std::to_string(offset % 3) + " of pixel (" + std::to_string(pixel % width) +
+           ", " + std::to_string(pixel / width) + "): ours " +
+           (at == a.end() ? std::string("none") : std::to_string(*at)) + ", Qt's " +
+           (offset < b.size() ? std::to_string(b[offset]) : std::string("none"));
+}
+
+void ExpectSameAsQt(const Bytes &file, std::int32_t maxWidth = MaxWidth,
+                    std::int32_t maxHeight = MaxHeight)
+{
+    const Decode qt = ByQt(file, maxWidth, maxHeight);
+    const Decode ours = ByLibpng(file, maxWidth, maxHeight);
+    ASSERT_EQ(ours.status, qt.status);
+    if (qt.status != DecodeStatus::Decoded)
+        return;
+    EXPECT_EQ(ours.picture.width, qt.picture.width);
+    EXPECT_EQ(ours.picture.height, qt.picture.height);
+    EXPECT_TRUE(ours.picture.bgr == qt.picture.bgr) << FirstDifference(ours, qt);
+
+    // Offered the room of a frame's picture, the decoder draws the same
+    // colours there as the picture's own pixels.
+    static std::vector<std::uint32_t> room(FramePixels::Capacity);
+    Decode drawn;
+    drawn.picture.picture = room.data();
+    ASSERT_EQ(DecodePng(file, maxWidth, maxHeight, drawn.picture), DecodeStatus::Decoded);
+    ASSERT_TRUE(drawn.picture.drawn);
+    EXPECT_TRUE(drawn.picture.bgr.empty());
+    const auto pixels = static_cast<std::size_t>(qt.picture.width) *
+                        static_cast<std::size_t>(qt.picture.height);
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const std::uint8_t *bgr = qt.picture.bgr.data() + i * 3;
+        wrong += room[i] != PicturePixel(bgr[2], bgr[1], bgr[0]);
+    }
+    EXPECT_EQ(wrong, 0u) << "pixels drawn otherwise than Qt's samples";
+}
+
+// --- every kind of PNG ------------------------------------------------------
+
+std::vector<PngKind> Kinds()
+{
+    constexpr int Grey = PNG_COLOR_TYPE_GRAY;
+    constexpr int GreyAlpha = PNG_COLOR_TYPE_GRAY_ALPHA;
+    constexpr int Palette = PNG_COLOR_TYPE_PALETTE;
+    constexpr int Rgb = PNG_COLOR_TYPE_RGB;
+    constexpr int Rgba = PNG_COLOR_TYPE_RGB_ALPHA;
+    std::vector<PngKind> kinds = {
+        // 256 x 256 pictures of 16 bits hold every value in every channel.
+        // (16-bit colour with a tRNS colour has a test of its own.)
+        {.colourType = Grey, .bitDepth = 16, .width = 256, .height = 256},
+        {.colourType = Grey, .bitDepth = 16, .width = 256, .height = 256, .transparent = 1},
+        {.colourType = GreyAlpha, .bitDepth = 16, .width = 256, .height = 256},
+        {.colourType = Rgb, .bitDepth = 16, .width = 256, .height = 256},
+        {.colourType = Rgba, .bitDepth = 16, .width = 256, .height = 256},
+        {.colourType = Rgb, .transparent = 1},
+        {.colourType = Rgba},
+        {.colourType = GreyAlpha},
+        // A palette of 3 colours leaves most indexes of 8, 4 and 2 bits beyond it.
+        {.colourType = Palette, .paletteSize = 3},
+        {.colourType = Palette, .paletteSize = 256},
+        {.colourType = Palette, .paletteSize = 200, .transparent = 150},
+        {.colourType = Palette, .paletteSize = 5, .transparent = 3},
+        {.colourType = Palette, .bitDepth = 4, .paletteSize = 16},
+        {.colourType = Palette, .bitDepth = 4, .paletteSize = 7},
+        {.colourType = Palette, .bitDepth = 4, .paletteSize = 16, .transparent = 16},
+        {.colourType = Palette, .bitDepth = 2, .paletteSize = 3},
+        {.colourType = Palette, .bitDepth = 2, .paletteSize = 4, .transparent = 2},
+        {.colourType = Palette, .bitDepth = 1, .paletteSize = 2},
+        {.colourType = Palette, .bitDepth = 1, .paletteSize = 1},
+        {.colourType = Palette, .bitDepth = 1, .paletteSize = 2, .transparent = 1},
+    };
+    for (const int depth : {1, 2, 4, 8}) {
+        kinds.push_back({.colourType = Grey, .bitDepth = depth});
+        kinds.push_back({.colourType = Grey, .bitDepth = depth, .transparent = 1});
+    }
+    kinds.push_back({.colourType = Rgb});
+    // Interlaced, of sizes whose passes are partly empty, and with the
+    // chunks that describe colour spaces, which change no sample.
+    std::vector<PngKind> more;
+    for (const PngKind &base : kinds) {
+        PngKind interlaced = base;
+        interlaced.interlaced = true;
+        interlaced.width = base.width == 256 ? 256 : 13;
+        interlaced.height = base.height == 256 ? 256 : 7;
+        more.push_back(interlaced);
+        PngKind described = base;
+        described.colourChunks = true;
+        more.push_back(described);
+        described.srgb = true;
+        more.push_back(described);
+    }
+    kinds.insert(kinds.end(), more.begin(), more.end());
+    return kinds;
+}
+
+std::string KindName(const PngKind &kind)
+{
+    static constexpr std::array types{"Grey", "", "Rgb", "Palette", "GreyAlpha", "", "Rgba"};
+    std::string name = std::string(types.at(static_cast<std::size_t>(kind.colourType))) +
+                       std::to_string(kind.bitDepth) + "_" + std::to_string(kind.width) + "x" +
+                       std::to_string(kind.height);
+    if (kind.paletteSize > 0)
+        name += "_Colours" + std::to_string(kind.paletteSize);
+    if (kind.transparent > 0)
+        name += "_Trns" + std::to_string(kind.transparent);
+    if (kind.interlaced)
+        name += "_Adam7";
+    if (kind.colourChunks)
+        name += "_Described";
+    if (kind.srgb)
+        name += "_Srgb";
+    return name;
+}
+
+void PrintTo(const PngKind &kind, std::ostream *os)
+{
+    *os << KindName(kind);
+}
+
+class EveryKind : public ::testing::TestWithParam<PngKind> {};
+
+TEST_P(EveryKind, GivesQtsSamples)
+{
+    ExpectSameAsQt(MakePng(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EveryKind, ::testing::ValuesIn(Kinds()),
+                         [](const ::testing::TestParamInfo<PngKind> &info) {
+                             return KindName(info.param);
+                         });
+
+// Qt's reader lays 16-bit colour with a tRNS colour out as four channels
+// where libpng gives it three, and loads scrambled pixels and memory it never
+// wrote; its samples are the colours stored, as the file without tRNS gives.
+TEST(Rgb16WithTrnsColour, GivesTheColoursStored)
+{
+    for (const bool interlaced : {false, true}) {
+        const Bytes png = MakePng({.colourType = PNG_COLOR_TYPE_RGB,
+                                   .bitDepth = 16,
+                                   .width = 256,
+                                   .height = 256,
+                                   .interlaced = interlaced,
+                                   .transparent = 1});
+        const Decode ours = ByLibpng(png);
+        const Decode qt =
+            ByQt(WithChunks(png, [](std::vector<Chunk> &c) { c.erase(Find(c, "tRNS")); }));
+        ASSERT_EQ(ours.status, DecodeStatus::Decoded);
+        ASSERT_EQ(qt.status, DecodeStatus::Decoded);
+        EXPECT_TRUE(ours.picture.bgr == qt.picture.bgr) << FirstDifference(ours, qt);
+    }
+}
+
+// --- damaged files ------------------------------------------------------
+
+Bytes Plain()
+{
+    return MakePng({.colourType = PNG_COLOR_TYPE_RGB});
+}
+
+Bytes Paletted()
+{
+    return MakePng({.colourType = PNG_COLOR_TYPE_PALETTE, .paletteSize = 16});
+}
+
+void FlipCrc(std::vector<Chunk> &chunks, const char *type)
+{
+    Find(chunks, type)->badCrc = true;
+}
+
+// The header's height set to `height`, the image data left as it is.
+Bytes WithHeight(const Bytes &png, std::uint32_t height)
+{
+    return WithChunks(png, [&](std::vector<Chunk> &chunks) {
+        Bytes &header = chunks.front().data;
+        Bytes field;
+        PutBe32(field, height);
+        std::copy(field.begin(), field.end(), header.begin() + 4);
+    });
+}
+
+struct DamageCase {
+    const char *name;
+    std::function<Bytes()> make;
+    DecodeStatus status; // Qt's and ours
+};
+
+const DamageCase DamageCases[] = {
+    // Errors: libpng stops, and so does Qt's reader.
+    {"HeaderCrc", [] { return WithChunks(Plain(), [](auto &c) { FlipCrc(c, "IHDR"); }); },
+     DecodeStatus::Unreadable},
+    {"PaletteCrc", [] { return WithChunks(Paletted(), [](auto &c) { FlipCrc(c, "PLTE"); }); },
+     DecodeStatus::Unreadable},
+    {"ImageDataCrc", [] { return WithChunks(Plain(), [](auto &c) { FlipCrc(c, "IDAT"); }); },
+     DecodeStatus::Unreadable},
+    {"EndCrc", [] { return WithChunks(Plain(), [](auto &c) { FlipCrc(c, "IEND"); }); },
+     DecodeStatus::Unreadable},
+    {"ZlibHeader",
+     [] { return WithChunks(Plain(), [](auto &c) { Find(c, "IDAT")->data[0] ^= 0xFF; }); },
+     DecodeStatus::Unreadable},
+    {"DeflateData",
+     [] {
+         return WithChunks(Plain(), [](auto &c) {
+             Bytes &data = Find(c, "IDAT")->data;
+             std::fill(data.begin() + 2, data.begin() + 40, std::uint8_t{0xFF});
+         });
+     },
+     DecodeStatus::Unreadable},
+    {"ZlibChecksum",
+     [] { return WithChunks(Plain(), [](auto &c) { Find(c, "IDAT")->data.back() ^= 0x5A; }); },
+     DecodeStatus::Unreadable},
+    {"NoImageData", [] { return WithChunks(Plain(), [](auto &c) { c.erase(Find(c, "IDAT")); }); },
+     DecodeStatus::Unreadable},
+    {"ImageDataCutShort",
+     [] {
+         return WithChunks(Plain(), [](auto &c) {
+             Bytes &data = Find(c, "IDAT")->data;
+             data.resize(data.size() / 2);
+         });
+     },
+     DecodeStatus::Unreadable},
+    {"ImageDataEmpty",
+     [] { return WithChunks(Plain(), [](auto &c) { Find(c, "IDAT")->data.clear(); }); },
+     DecodeStatus::Unreadable},
+    // A whole zlib stream, of fewer rows than the header says.
+    {"TooLittleImageData", [] { return WithHeight(Plain(), 60); }, DecodeStatus::Unreadable},
+    {"BadFilterType",
+     // The filter byte of row 7: each row is a filter byte and 64 pixels.
+     [] {
+         return WithImageData(Plain(), [](Bytes &raw) { raw[std::size_t{64 * 3 + 1} * 7] = 9; });
+     },
+     DecodeStatus::Unreadable},
+    {"RowsCutFromData",
+     [] { return WithImageData(Plain(), [](Bytes &raw) { raw.resize(raw.size() - 100); }); },
+     DecodeStatus::Unreadable},
+    {"UnknownCriticalChunk",
+     [] {
+         return WithChunkAfterHeader(Plain(), {"XXXX", {1, 2, 3}});
+     },
+     DecodeStatus::Unreadable},
+    {"BadBitDepth", [] { return WithChunks(Plain(), [](auto &c) { c.front().data[8] = 5; }); },
+     DecodeStatus::Unreadable},
+    {"ZeroWidth", [] { return WithChunks(Plain(), [](auto &c) { c.front().data[3] = 0; }); },
+     DecodeStatus::Unreadable},
+    {"PaletteMissing",
+     [] { return WithChunks(Paletted(), [](auto &c) { c.erase(Find(c, "PLTE")); }); },
+     DecodeStatus::Unreadable},
+    // Warnings and benign errors: the file loads, as the file stores it.
+    {"TooMuchImageData", [] { return WithHeight(Plain(), 40); }, DecodeStatus::Decoded},
+    {"DataAfterStream",
+     [] { return WithImageData(Plain(), [](Bytes &raw) { raw.insert(raw.end(), 300, 0); }); },
+     DecodeStatus::Decoded},
+    {"ExtraImageDataChunk",
+     [] {
+         return WithChunks(Plain(), [](auto &c) {
+             c.insert(Find(c, "IEND"), Chunk{"IDAT", Deflated({1, 2, 3})});
+         });
+     },
+     DecodeStatus::Decoded},
+    {"AncillaryCrc",
+     [] {
+         return WithChunkAfterHeader(Plain(), {"tEXt", {'a', 0, 'b'}, true});
+     },
+     DecodeStatus::Decoded},
+    {"UnknownAncillaryChunk",
+     [] {
+         return WithChunkAfterHeader(Plain(), {"prVt", {1, 2, 3, 4}});
+     },
+     DecodeStatus::Decoded},
+    {"BadProfile",
+     [] {
+         Bytes data = {'s', 'R', 'G', 'B', 0, 0};
+         const Bytes profile = Deflated(Bytes(200, 7));
+         data.insert(data.end(), profile.begin(), profile.end());
+         return WithChunkAfterHeader(Plain(), {"iCCP", data});
+     },
+     DecodeStatus::Decoded},
+    {"ProfileNotDeflated",
+     [] {
+         return WithChunkAfterHeader(Plain(), {"iCCP", {'x', 0, 0, 1, 2, 3}});
+     },
+     DecodeStatus::Decoded},
+    {"BadRenderingIntent",
+     [] {
+         return WithChunkAfterHeader(Plain(), {"sRGB", {9}});
+     },
+     DecodeStatus::Decoded},
+    {"ZeroGamma",
+     [] {
+         return WithChunkAfterHeader(Plain(), {"gAMA", {0, 0, 0, 0}});
+     },
+     DecodeStatus::Decoded},
+    {"ShortChromaticities",
+     [] {
+         return WithChunkAfterHeader(Plain(), {"cHRM", {1, 2}});
+     },
+     DecodeStatus::Decoded},
+    {"BadSignificantBits",
+     [] {
+         return WithChunkAfterHeader(Plain(), {"sBIT", {0, 9, 20}});
+     },
+     DecodeStatus::Decoded},
+    {"TooManyAlphas",
+     [] {
+         return WithChunks(Paletted(), [](auto &c) {
+             c.insert(Find(c, "IDAT"), Chunk{"tRNS", Bytes(40, 9)});
+         });
+     },
+     DecodeStatus::Decoded},
+    // A tRNS grey beyond the depth's greys makes none transparent.
+    {"GreyTrnsBeyondDepth",
+     [] {
+         return WithChunks(MakePng({.colourType = PNG_COLOR_TYPE_GRAY, .bitDepth = 2}),
+                           [](auto &c) {
+                               c.insert(Find(c, "IDAT"), Chunk{"tRNS", {0, 5}});
+                           });
+     },
+     DecodeStatus::Decoded},
+    {"Grey8TrnsBeyondDepth",
+     [] {
+         return WithChunks(MakePng({.colourType = PNG_COLOR_TYPE_GRAY}), [](auto &c) {
+             c.insert(Find(c, "IDAT"), Chunk{"tRNS", {1, 0}});
+         });
+     },
+     DecodeStatus::Decoded},
+    {"TextAfterImage",
+     [] {
+         return WithChunks(Plain(), [](auto &c) {
+             c.insert(Find(c, "IEND"), Chunk{"tEXt", {'k', 0, 'v'}});
+         });
+     },
+     DecodeStatus::Decoded},
+    {"BytesAfterEnd",
+     [] {
+         Bytes png = Plain();
+         png.insert(png.end(), {1, 2, 3, 4, 5});
+         return png;
+     },
+     DecodeStatus::Decoded},
+};
+
+void PrintTo(const DamageCase &damage, std::ostream *os)
+{
+    *os << damage.name;
+}
+
+class Damaged : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(Damaged, IsTakenAsQtTakesIt)
+{
+    const Bytes png = GetParam().make();
+    EXPECT_EQ(ByLibpng(png).status, GetParam().status);
+    ExpectSameAsQt(png);
+}
+
+// libpng's own messages go nowhere: a refused or warned-about file prints
+// nothing.
+TEST(Damaged, PrintNothing)
+{
+    ::testing::internal::CaptureStderr();
+    for (const DamageCase &damage : DamageCases)
+        ByLibpng(damage.make());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Damaged, ::testing::ValuesIn(DamageCases),
+                         [](const ::testing::TestParamInfo<DamageCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// --- sizes and the picture's memory ----------------------------------------
+
+TEST(Limits, AreJudgedAsQtJudgesThem)
+{
+    const Bytes png = MakePng({.colourType = PNG_COLOR_TYPE_RGB, .width = 40, .height = 30});
+    const Bytes interlaced =
+        MakePng({.colourType = PNG_COLOR_TYPE_RGB, .width = 40, .height = 30, .interlaced = true});
+    struct Row {
+        std::int32_t maxWidth, maxHeight;
+        DecodeStatus status;
+    };
+    for (const Row row : {Row{40, 30, DecodeStatus::Decoded}, Row{39, 30, DecodeStatus::TooWide},
+                          Row{40, 29, DecodeStatus::TooHigh}, Row{39, 29, DecodeStatus::TooWide}})
+        for (const Bytes *file : {&png, &interlaced}) {
+            SCOPED_TRACE(std::to_string(row.maxWidth) + " x " + std::to_string(row.maxHeight));
+            EXPECT_EQ(ByLibpng(*file, row.maxWidth, row.maxHeight).status, row.status);
+            ExpectSameAsQt(*file, row.maxWidth, row.maxHeight);
+        }
+}
+
+// The caller keeps one picture for the window's life: a smaller picture
+// after a larger one decodes into the same memory.
+TEST(Picture, KeepsItsMemory)
+{
+    DecodedPicture picture;
+    ASSERT_EQ(DecodePng(MakePng({.width = 64, .height = 48}), MaxWidth, MaxHeight, picture),
+              DecodeStatus::Decoded);
+    const std::uint8_t *memory = picture.bgr.data();
+    const std::size_t capacity = picture.bgr.capacity();
+    const Bytes smaller = MakePng({.colourType = PNG_COLOR_TYPE_GRAY, .width = 20, .height = 10});
+    ASSERT_EQ(DecodePng(smaller, MaxWidth, MaxHeight, picture), DecodeStatus::Decoded);
+    EXPECT_EQ(picture.bgr.data(), memory);
+    EXPECT_EQ(picture.bgr.capacity(), capacity);
+    EXPECT_EQ(picture.bgr.size(), std::size_t{20} * 10 * 3);
+    EXPECT_TRUE(picture.bgr == ByQt(smaller).picture.bgr);
+}
+
+// --- the whole frame reader -------------------------------------------------
+
+// Today's decoder before PNG went to libpng: Qt's reader for PNG.
+class QtReaderForPng final : public PictureDecoder {
+public:
+    DecodeStatus Decode(PictureFormat format, std::span<const std::uint8_t> file,
+                        std::int32_t maxWidth, std::int32_t maxHeight,
+                        DecodedPicture &picture) override
+    {
+        if (format == PictureFormat::Png)
+            return DecodeWithQtReader(file, maxWidth, maxHeight, picture);
+        return QtPictureDecoder().Decode(format, file, maxWidth, maxHeight, picture);
+    }
+};
+
+struct Frame {
+    FrameResult result;
+    std::vector<std::int32_t> samples; // the store's corner of the frame's size
+};
+
+Frame ReadThrough(PictureDecoder &decoder, const Bytes &file)
+{
+    TestApplication<QCoreApplication>();
+    testing::Mark(256, 256);
+    MemoryByteSource source(file);
+    Frame frame;
+    frame.result = ReadFrame(source, testing::Store(), MaxWidth, MaxHeight, &decoder);
+    for (std::int32_t x = 0; x < 256; ++x)
+        frame.samples.insert(frame.samples.end(), testing::Store().Column(x),
+                             testing::Store().Column(x) + std::size_t{256} * 3);
+    return frame;
+}
+
+struct FrameCase {
+    const char *name;
+    std::function<Bytes()> make;
+};
+
+const FrameCase FrameCases[] = {
+    {"Palette4Short",
+     [] {
+         return MakePng({.colourType = PNG_COLOR_TYPE_PALETTE, .bitDepth = 4, .paletteSize = 7});
+     }},
+    {"Grey2Trns",
+     [] { return MakePng({.colourType = PNG_COLOR_TYPE_GRAY, .bitDepth = 2, .transparent = 1}); }},
+    {"Rgba16Adam7",
+     [] {
+         return MakePng({.colourType = PNG_COLOR_TYPE_RGB_ALPHA,
+                         .bitDepth = 16,
+                         .width = 256,
+                         .height = 256,
+                         .interlaced = true});
+     }},
+    {"TooWide",
+     [] { return MakePng({.colourType = PNG_COLOR_TYPE_GRAY, .width = 2049, .height = 2}); }},
+    {"TooHigh",
+     [] { return MakePng({.colourType = PNG_COLOR_TYPE_GRAY, .width = 2, .height = 1537}); }},
+    {"ImageDataCrc", [] { return WithChunks(Plain(), [](auto &c) { FlipCrc(c, "IDAT"); }); }},
+    {"CutBeforeEnd",
+     [] {
+         Bytes png = Plain();
+         png.resize(png.size() - 12);
+         return png;
+     }},
+};
+
+void PrintTo(const FrameCase &frame, std::ostream *os)
+{
+    *os << frame.name;
+}
+
+class ThroughTheReader : public ::testing::TestWithParam<FrameCase> {};
+
+TEST_P(ThroughTheReader, StoresWhatQtsReaderStored)
+{
+    const Bytes png = GetParam().make();
+    QtReaderForPng before;
+    const Frame expected = ReadThrough(before, png);
+    QtPictureDecoder now;
+    const Frame frame = ReadThrough(now, png);
+    EXPECT_EQ(frame.result.fault, expected.result.fault);
+    EXPECT_EQ(frame.result.detail, expected.result.detail);
+    EXPECT_EQ(frame.result.width, expected.result.width);
+    EXPECT_EQ(frame.result.height, expected.result.height);
+    EXPECT_EQ(frame.result.format, PictureFormat::Png);
+    EXPECT_TRUE(frame.samples == expected.samples);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ThroughTheReader, ::testing::ValuesIn(FrameCases),
+                         [](const ::testing::TestParamInfo<FrameCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
+} // namespace stereoaim
