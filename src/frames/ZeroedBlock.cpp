@@ -93,7 +93,7 @@ void *TakeLargeBlock(std::size_t bytes)
     return ::operator new(bytes);
 }
 
-void GiveBackLargeBlock(void *block, std::size_t bytes) noexcept
+void GiveBackLargeBlock(void *block, [[maybe_unused]] std::size_t bytes) noexcept
 {
 #if defined(__linux__)
     if (bytes >= HugePage) {
