@@ -178,12 +178,11 @@ void StoreWholeTile(const std::array<const std::uint8_t *, TileRows> &starts, st
             for (std::size_t i = 0; i < 4; ++i) {
                 const std::size_t row = quad * 4 + i;
                 const std::uint8_t *from = starts[row] + at + group * 4 * Bytes;
-                __m128i pixels;
-                if constexpr (Bytes == 3)
-                    pixels = PicturePixels(from);
-                else
-                    pixels = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(from)),
-                                          _mm_set1_epi32(static_cast<int>(PicturePixel(0, 0, 0))));
+                // Four-byte pixels are the picture's own already, and only
+                // their first three bytes are samples.
+                const __m128i pixels =
+                    Bytes == 3 ? PicturePixels(from)
+                               : _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
                 if constexpr (Drawn)
                     _mm_store_si128(reinterpret_cast<__m128i *>(lines[row].data() + group * 4),
                                     pixels);
@@ -284,17 +283,6 @@ void DrawRows(const PixelRows &rows, FramePixels &picture)
 {
     picture.width = rows.width;
     picture.height = rows.height;
-    if (rows.pixelBytes == 4) {
-        // Already the picture's own pixels, but for the unused byte.
-        for (std::int32_t r = 0; r < rows.height; ++r) {
-            const auto fileRow = static_cast<std::size_t>(rows.topDown ? rows.height - 1 - r : r);
-            const std::uint8_t *from = rows.data + fileRow * rows.stride;
-            std::uint32_t *line = PictureRow(picture.pixels, r, rows.width, rows.height);
-            for (std::int32_t x = 0; x < rows.width; ++x, from += 4)
-                line[x] = PicturePixel(from[2], from[1], from[0]);
-        }
-        return;
-    }
     const std::size_t rowBytes = static_cast<std::size_t>(rows.width) * 3;
     for (std::int32_t r = 0; r < rows.height; ++r) {
         const auto fileRow = static_cast<std::size_t>(rows.topDown ? rows.height - 1 - r : r);
@@ -317,15 +305,15 @@ void StoreRows(const PixelRows &rows, SampleStore &store, FramePixels *picture)
 {
     const std::int32_t width = rows.width;
     const std::int32_t height = rows.height;
+    const bool fourBytes = rows.pixelBytes == 4;
     std::uint32_t *pixels = nullptr;
-    if (picture != nullptr) {
+    if (picture != nullptr && !fourBytes) {
         pixels = picture->pixels;
         picture->width = width;
         picture->height = height;
     }
 
     const std::size_t rowBytes = static_cast<std::size_t>(width) * rows.pixelBytes;
-    const bool fourBytes = rows.pixelBytes == 4;
     for (std::int32_t r0 = 0; r0 < height; r0 += TileRows) {
         const std::int32_t count = std::min(TileRows, height - r0);
         std::array<const std::uint8_t *, TileRows> starts{};
@@ -341,8 +329,6 @@ void StoreRows(const PixelRows &rows, SampleStore &store, FramePixels *picture)
         }
         if (!whole)
             StoreCutRows(rows, r0, count, store, pixels);
-        else if (fourBytes && pixels != nullptr)
-            StoreWholeRows<true, 4>(starts, r0, count, readableTail, width, height, store, pixels);
         else if (fourBytes)
             StoreWholeRows<false, 4>(starts, r0, count, readableTail, width, height, store, nullptr);
         else if (pixels != nullptr)

@@ -30,12 +30,13 @@ struct PixelRows {
 // Writes the region x < width, y < height of `store` from `rows`, which the
 // caller keeps within the store's shape, and nothing else.  With a
 // `picture`, also draws the frame's picture there: one pixel per sample
-// triple, MissingPixel where a sample is -1.
+// triple, MissingPixel where a sample is -1.  Rows of 4-byte pixels are a
+// picture already: with them no picture is drawn.
 void StoreRows(const PixelRows &rows, SampleStore &store, FramePixels *picture);
 
-// Draws the frame's picture from `rows` alone, as StoreRows would, without
-// storing a sample: for a caller that shows the picture first and stores
-// the samples after.
+// Draws the frame's picture from rows of 3-byte pixels alone, as StoreRows
+// would, without storing a sample: for a caller that shows the picture
+// first and stores the samples after.
 void DrawRows(const PixelRows &rows, FramePixels &picture);
 
 } // namespace stereoaim
