@@ -1,7 +1,8 @@
 // PNG through libpng against Qt's reader: every kind of PNG, written here
 // with libpng, must decode to the very samples, status and size that Qt's
 // reader and its conversion to 24-bit colour give, and damaged files must be
-// refused as Qt's reader refuses them.
+// refused as Qt's reader refuses them.  The common kinds, which are
+// unfiltered without libpng, are held to the same with every filter.
 
 #include <gtest/gtest.h>
 
@@ -20,10 +21,12 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frames/FrameReader.h"
 #include "frames/SampleStore.h"
+#include "platform/PlainPng.h"
 #include "platform/PngDecoder.h"
 #include "platform/QtPictureDecoder.h"
 #include "TestApplication.h"
@@ -60,10 +63,20 @@ struct PngKind {
     int transparent = 0;       // palette: alphas in tRNS; others: 1 for a tRNS colour
     bool colourChunks = false; // sBIT, and gAMA and cHRM or else sRGB
     bool srgb = false;
+    int filter = 0;         // the one filter of every row, PNG_FILTER_*; else libpng's choice
+    bool fewLevels = false; // four levels at random, where predictors tie
 };
 
 std::uint32_t Sample(const PngKind &kind, png_uint_32 x, png_uint_32 y, int channel)
 {
+    if (kind.fewLevels) {
+        std::uint32_t hash =
+            x * 73856093U + y * 19349663U + static_cast<std::uint32_t>(channel) * 83492791U;
+        hash ^= hash >> 13;
+        hash *= 0x5BD1E995U;
+        hash ^= hash >> 15;
+        return (hash % 4) * 5;
+    }
     const std::uint32_t index = y * kind.width + x;
     const std::uint32_t value = index * 40503U + static_cast<std::uint32_t>(channel) * 21845U;
     return value & ((1U << kind.bitDepth) - 1);
@@ -134,6 +147,8 @@ bool WritePng(Writing &writing, png_structp png, png_infop info)
     png_set_write_fn(png, &writing, WriteBytes, FlushNothing);
     // Indexes beyond a short palette are written as they are.
     png_set_check_for_invalid_index(png, 0);
+    if (kind.filter != 0)
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, kind.filter);
     png_set_IHDR(png, info, kind.width, kind.height, kind.bitDepth, kind.colourType,
                  kind.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -362,8 +377,8 @@ void ExpectSameAsQt(const Bytes &file, std::int32_t maxWidth = MaxWidth,
     ASSERT_EQ(DecodePng(file, maxWidth, maxHeight, drawn.picture), DecodeStatus::Decoded);
     ASSERT_TRUE(drawn.picture.drawn);
     EXPECT_TRUE(drawn.picture.bgr.empty());
-    const auto pixels = static_cast<std::size_t>(qt.picture.width) *
-                        static_cast<std::size_t>(qt.picture.height);
+    const auto pixels =
+        static_cast<std::size_t>(qt.picture.width) * static_cast<std::size_t>(qt.picture.height);
     std::size_t wrong = 0;
     for (std::size_t i = 0; i < pixels; ++i) {
         const std::uint8_t *bgr = qt.picture.bgr.data() + i * 3;
@@ -446,6 +461,14 @@ std::string KindName(const PngKind &kind)
         name += "_Described";
     if (kind.srgb)
         name += "_Srgb";
+    for (const auto &[filter, filterName] :
+         {std::pair{PNG_FILTER_NONE, "None"}, std::pair{PNG_FILTER_SUB, "Sub"},
+          std::pair{PNG_FILTER_UP, "Up"}, std::pair{PNG_FILTER_AVG, "Average"},
+          std::pair{PNG_FILTER_PAETH, "Paeth"}})
+        if (kind.filter == filter)
+            name += std::string("_") + filterName;
+    if (kind.fewLevels)
+        name += "_FewLevels";
     return name;
 }
 
@@ -456,12 +479,61 @@ void PrintTo(const PngKind &kind, std::ostream *os)
 
 class EveryKind : public ::testing::TestWithParam<PngKind> {};
 
+// The kinds decoded without libpng: 8 bits, no palette, no transparent
+// colour, not interlaced.
+bool IsPlain(const PngKind &kind)
+{
+    return kind.bitDepth == 8 && kind.colourType != PNG_COLOR_TYPE_PALETTE && !kind.interlaced &&
+           kind.transparent == 0;
+}
+
+bool DecodedPlainly(const Bytes &file)
+{
+    DecodedPicture picture;
+    return DecodePlainPng(file, MaxWidth, MaxHeight, picture) == PlainPng::Decoded;
+}
+
 TEST_P(EveryKind, GivesQtsSamples)
 {
-    ExpectSameAsQt(MakePng(GetParam()));
+    const Bytes png = MakePng(GetParam());
+    ExpectSameAsQt(png);
+    EXPECT_EQ(DecodedPlainly(png), IsPlain(GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EveryKind, ::testing::ValuesIn(Kinds()),
+                         [](const ::testing::TestParamInfo<PngKind> &info) {
+                             return KindName(info.param);
+                         });
+
+// Every filter, on each kind decoded without libpng, at widths of one pixel
+// and a few, and on noise and on few levels.
+std::vector<PngKind> PlainKinds()
+{
+    std::vector<PngKind> kinds;
+    for (const int colourType : {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
+                                 PNG_COLOR_TYPE_RGB_ALPHA})
+        for (const int filter :
+             {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH}) {
+            for (const auto &[width, height] : {std::pair{1U, 5U}, std::pair{5U, 4U}})
+                kinds.push_back(
+                    {.colourType = colourType, .width = width, .height = height, .filter = filter});
+            for (const bool fewLevels : {false, true})
+                kinds.push_back(
+                    {.colourType = colourType, .filter = filter, .fewLevels = fewLevels});
+        }
+    return kinds;
+}
+
+class EveryFilter : public ::testing::TestWithParam<PngKind> {};
+
+TEST_P(EveryFilter, GivesQtsSamples)
+{
+    const Bytes png = MakePng(GetParam());
+    ASSERT_TRUE(DecodedPlainly(png));
+    ExpectSameAsQt(png);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EveryFilter, ::testing::ValuesIn(PlainKinds()),
                          [](const ::testing::TestParamInfo<PngKind> &info) {
                              return KindName(info.param);
                          });
@@ -703,6 +775,33 @@ INSTANTIATE_TEST_SUITE_P(Table, Damaged, ::testing::ValuesIn(DamageCases),
                          [](const ::testing::TestParamInfo<DamageCase> &info) {
                              return std::string(info.param.name);
                          });
+
+// The image data cut into chunks of 7 bytes, an empty one among them, so that
+// rows, the end of the zlib stream and its checksum fall across chunks.
+TEST(ImageData, SpreadOverManyChunksDecodesPlainly)
+{
+    const Bytes png = WithChunks(
+        MakePng({.colourType = PNG_COLOR_TYPE_RGB_ALPHA, .fewLevels = true}),
+        [](std::vector<Chunk> &chunks) {
+            Bytes deflated;
+            for (const Chunk &chunk : chunks)
+                if (chunk.type == "IDAT")
+                    deflated.insert(deflated.end(), chunk.data.begin(), chunk.data.end());
+            std::erase_if(chunks, [](const Chunk &chunk) { return chunk.type == "IDAT"; });
+            std::vector<Chunk> pieces;
+            for (std::size_t at = 0; at < deflated.size(); at += 7) {
+                const auto from = deflated.begin() + static_cast<std::ptrdiff_t>(at);
+                pieces.push_back(
+                    {"IDAT", Bytes(from, from + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
+                                                    7, deflated.size() - at)))});
+                if (at == 14)
+                    pieces.push_back({"IDAT", {}});
+            }
+            chunks.insert(Find(chunks, "IEND"), pieces.begin(), pieces.end());
+        });
+    EXPECT_TRUE(DecodedPlainly(png));
+    ExpectSameAsQt(png);
+}
 
 // --- sizes and the picture's memory ----------------------------------------
 

@@ -9,6 +9,8 @@
 
 #include <png.h>
 
+#include "PlainPng.h"
+
 namespace stereoaim {
 
 namespace {
@@ -171,6 +173,8 @@ DecodeStatus Decode(Decoding &decoding, std::int32_t maxWidth, std::int32_t maxH
 DecodeStatus DecodePng(std::span<const std::uint8_t> file, std::int32_t maxWidth,
                        std::int32_t maxHeight, DecodedPicture &picture)
 {
+    if (DecodePlainPng(file, maxWidth, maxHeight, picture) == PlainPng::Decoded)
+        return DecodeStatus::Decoded;
     Decoding decoding;
     decoding.file = file;
     decoding.png =

@@ -1,0 +1,450 @@
+#include "PlainPng.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include <zlib.h>
+
+namespace stereoaim {
+
+namespace {
+
+constexpr std::array<std::uint8_t, 8> Signature{137, 'P', 'N', 'G', 13, 10, 26, 10};
+
+// libpng's limits as Debian builds it: the longest chunk it reads (image data
+// may be longer, up to what the picture needs) and the widest and highest
+// picture.
+constexpr std::size_t LongestChunk = 8000000;
+constexpr std::uint32_t LargestSide = 1000000;
+
+std::uint32_t Be32(const std::uint8_t *at)
+{
+    return (std::uint32_t{at[0]} << 24) | (std::uint32_t{at[1]} << 16) |
+           (std::uint32_t{at[2]} << 8) | std::uint32_t{at[3]};
+}
+
+constexpr std::uint32_t TypeOf(const char (&name)[5])
+{
+    return (static_cast<std::uint32_t>(name[0]) << 24) |
+           (static_cast<std::uint32_t>(name[1]) << 16) |
+           (static_cast<std::uint32_t>(name[2]) << 8) | static_cast<std::uint32_t>(name[3]);
+}
+
+constexpr std::uint32_t HeaderChunk = TypeOf("IHDR");
+constexpr std::uint32_t DataChunk = TypeOf("IDAT");
+constexpr std::uint32_t EndChunk = TypeOf("IEND");
+constexpr std::uint32_t TransparencyChunk = TypeOf("tRNS");
+
+// A chunk whose name starts with a capital is one a reader must understand.
+constexpr bool Critical(std::uint32_t type)
+{
+    return (type & 0x20000000U) == 0;
+}
+
+struct Chunk {
+    std::uint32_t type = 0;
+    std::span<const std::uint8_t> data;
+    std::uint32_t crc = 0;
+
+    // The CRC runs over the name and the data, which lie together.
+    bool CrcHolds() const
+    {
+        const std::uint8_t *name = data.data() - 4;
+        return crc32_z(0, name, data.size() + 4) == crc;
+    }
+};
+
+// The file's chunks one after another.  Next() is false where the file ends
+// inside a chunk, or at a chunk libpng stops at whatever it is: a name not
+// of letters.
+class Chunks {
+public:
+    explicit Chunks(std::span<const std::uint8_t> file) : file_(file) {}
+
+    bool Next(Chunk &chunk)
+    {
+        if (file_.size() - at_ < 12)
+            return false;
+        const std::uint8_t *header = file_.data() + at_;
+        const std::size_t length = Be32(header);
+        if (length > file_.size() - at_ - 12)
+            return false;
+        for (int i = 4; i < 8; ++i) {
+            const std::uint8_t letter = header[i];
+            if (!((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z')))
+                return false;
+        }
+        chunk.type = Be32(header + 4);
+        chunk.data = {header + 8, length};
+        chunk.crc = Be32(header + 8 + length);
+        at_ += 12 + length;
+        return true;
+    }
+
+private:
+    std::span<const std::uint8_t> file_;
+    std::size_t at_ = 0;
+};
+
+// The zlib stream of a run of IDAT chunks, inflated a row at a time.
+class ImageData {
+public:
+    ImageData(Chunks &chunks, const Chunk &first, std::size_t longest)
+        : chunks_(chunks), longest_(longest)
+    {
+        ready_ = inflateInit2(&stream_, 15) == Z_OK && Take(first);
+    }
+    ~ImageData()
+    {
+        if (ready_)
+            inflateEnd(&stream_);
+    }
+    ImageData(const ImageData &) = delete;
+    ImageData &operator=(const ImageData &) = delete;
+
+    // Fills `out` whole.  False on any error of the data, or where the
+    // stream or the chunks end first; `ended` says whether the stream ended
+    // with the last byte.
+    bool Inflate(std::uint8_t *out, std::size_t size)
+    {
+        if (!ready_ || ended_)
+            return false;
+        stream_.next_out = out;
+        stream_.avail_out = static_cast<uInt>(size);
+        while (stream_.avail_out > 0) {
+            if (stream_.avail_in == 0 && !Refill())
+                return false;
+            const int result = inflate(&stream_, Z_NO_FLUSH);
+            if (result == Z_STREAM_END) {
+                ended_ = true;
+                return stream_.avail_out == 0;
+            }
+            if (result != Z_OK)
+                return false;
+        }
+        return true;
+    }
+
+    // Once the rows are in: the stream ends, its checksum holds, and no
+    // image data is left over, in this chunk or in another IDAT.  The chunk
+    // after the run goes into `after`.
+    bool End(Chunk &after)
+    {
+        std::uint8_t spare = 0;
+        while (!ended_) {
+            if (stream_.avail_in == 0 && !Refill())
+                return false;
+            stream_.next_out = &spare;
+            stream_.avail_out = 1;
+            const int result = inflate(&stream_, Z_NO_FLUSH);
+            if (stream_.avail_out == 0)
+                return false;
+            if (result == Z_STREAM_END)
+                ended_ = true;
+            else if (result != Z_OK)
+                return false;
+        }
+        if (stream_.avail_in > 0 || Refill() || !runOver_)
+            return false;
+        after = after_;
+        return true;
+    }
+
+private:
+    // The next IDAT of the run, skipping empty ones; false where the run is
+    // over (the chunk after it kept) or a chunk is amiss.
+    bool Refill()
+    {
+        Chunk chunk;
+        while (!runOver_) {
+            if (!chunks_.Next(chunk))
+                return false;
+            if (chunk.type != DataChunk) {
+                runOver_ = true;
+                after_ = chunk;
+                return false;
+            }
+            if (!Take(chunk))
+                return false;
+            if (stream_.avail_in > 0)
+                return true;
+        }
+        return false;
+    }
+
+    bool Take(const Chunk &chunk)
+    {
+        if (chunk.data.size() > longest_ || !chunk.CrcHolds())
+            return false;
+        stream_.next_in = const_cast<Bytef *>(chunk.data.data());
+        stream_.avail_in = static_cast<uInt>(chunk.data.size());
+        return true;
+    }
+
+    Chunks &chunks_;
+    std::size_t longest_;
+    z_stream stream_{};
+    bool ready_ = false;
+    bool ended_ = false;
+    bool runOver_ = false;
+    Chunk after_;
+};
+
+// --- unfiltering -------------------------------------------------------------
+
+// Up to eight samples of a pixel side by side, each in 16 bits.
+using Lanes = std::int16_t __attribute__((vector_size(16)));
+using LaneBytes = std::uint8_t __attribute__((vector_size(8)));
+
+// The rows carry 8 bytes of room after their end, so that a pixel's samples
+// are loaded as one word and stored as another.
+constexpr std::size_t RowSlack = 8;
+
+Lanes Load(const std::uint8_t *at)
+{
+    LaneBytes bytes;
+    std::memcpy(&bytes, at, sizeof bytes);
+    return __builtin_convertvector(bytes, Lanes);
+}
+
+// Stores a pixel's samples and one byte after them, which the next pixel's
+// store overwrites.  Rows are unfiltered from one buffer into another, so
+// that no load reads what a store has just begun to write.
+void Store(std::uint8_t *at, Lanes lanes)
+{
+    const LaneBytes bytes = __builtin_convertvector(lanes, LaneBytes);
+    std::memcpy(at, &bytes, 4);
+}
+
+Lanes Abs(Lanes lanes)
+{
+    return lanes < 0 ? -lanes : lanes;
+}
+
+template <int Bpp>
+void UnfilterSub(const std::uint8_t *raw, std::uint8_t *out, std::size_t rowBytes)
+{
+    Lanes left{};
+    for (std::size_t i = 0; i < rowBytes; i += Bpp) {
+        left = (Load(raw + i) + left) & 0xFF;
+        Store(out + i, left);
+    }
+}
+
+template <int Bpp>
+void UnfilterAverage(const std::uint8_t *raw, const std::uint8_t *prior, std::uint8_t *out,
+                     std::size_t rowBytes)
+{
+    Lanes left{};
+    for (std::size_t i = 0; i < rowBytes; i += Bpp) {
+        left = (Load(raw + i) + ((left + Load(prior + i)) >> 1)) & 0xFF;
+        Store(out + i, left);
+    }
+}
+
+// The predictor of the left, upper and upper-left samples nearest to their
+// gradient, ties going left, then up.
+template <int Bpp>
+void UnfilterPaeth(const std::uint8_t *raw, const std::uint8_t *prior, std::uint8_t *out,
+                   std::size_t rowBytes)
+{
+    Lanes left{};
+    Lanes upperLeft{};
+    for (std::size_t i = 0; i < rowBytes; i += Bpp) {
+        const Lanes upper = Load(prior + i);
+        const Lanes toLeft = Abs(upper - upperLeft);
+        const Lanes toUpper = Abs(left - upperLeft);
+        const Lanes toUpperLeft = Abs(left + upper - upperLeft - upperLeft);
+        const Lanes predicted = ((toLeft <= toUpper) & (toLeft <= toUpperLeft)) ? left
+                                : toUpper <= toUpperLeft                        ? upper
+                                                                                : upperLeft;
+        left = (Load(raw + i) + predicted) & 0xFF;
+        Store(out + i, left);
+        upperLeft = upper;
+    }
+}
+
+// A row back from its filter into `out`, against the row above it
+// unfiltered (zero above the first).  False for a filter PNG does not have.
+template <int Bpp>
+bool Unfilter(std::uint8_t filter, const std::uint8_t *raw, const std::uint8_t *prior,
+              std::uint8_t *out, std::size_t rowBytes)
+{
+    switch (filter) {
+    case 0:
+        std::memcpy(out, raw, rowBytes);
+        return true;
+    case 1:
+        UnfilterSub<Bpp>(raw, out, rowBytes);
+        return true;
+    case 2:
+        for (std::size_t i = 0; i < rowBytes; ++i)
+            out[i] = static_cast<std::uint8_t>(raw[i] + prior[i]);
+        return true;
+    case 3:
+        UnfilterAverage<Bpp>(raw, prior, out, rowBytes);
+        return true;
+    case 4:
+        UnfilterPaeth<Bpp>(raw, prior, out, rowBytes);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// --- rows to the picture ----------------------------------------------------
+
+// Where the rows go: the picture's own pixels, 0xFFRRGGBB in a machine word,
+// or blue, green and red bytes.
+struct Output {
+    std::uint32_t *picture = nullptr;
+    std::uint8_t *bgr = nullptr;
+};
+
+// Red, green and blue at `at` for colour, the grey at `at` for grey; alpha,
+// after them, is dropped as it stands.
+template <int Bpp>
+void PutRow(const std::uint8_t *row, std::size_t width, Output output, std::size_t y)
+{
+    constexpr bool colour = Bpp >= 3;
+    if (output.picture != nullptr) {
+        std::uint32_t *out = output.picture + y * width;
+        for (std::size_t x = 0; x < width; ++x, row += Bpp) {
+            const std::uint32_t red = row[0];
+            const std::uint32_t green = colour ? row[1] : red;
+            const std::uint32_t blue = colour ? row[2] : red;
+            out[x] = 0xFF000000U | (red << 16) | (green << 8) | blue;
+        }
+    } else {
+        std::uint8_t *out = output.bgr + y * width * 3;
+        for (std::size_t x = 0; x < width; ++x, row += Bpp, out += 3) {
+            out[0] = colour ? row[2] : row[0];
+            out[1] = colour ? row[1] : row[0];
+            out[2] = row[0];
+        }
+    }
+}
+
+template <int Bpp>
+bool DecodeRows(ImageData &data, std::uint32_t width, std::uint32_t height, Output output)
+{
+    const std::size_t rowBytes = std::size_t{width} * Bpp;
+    // The row as inflated, its filter byte first, and two rows unfiltered:
+    // the one above and the one being made.
+    const std::size_t stride = 1 + rowBytes + RowSlack;
+    std::vector<std::uint8_t> rows(3 * stride, 0);
+    std::uint8_t *raw = rows.data();
+    std::uint8_t *prior = raw + stride;
+    std::uint8_t *row = prior + stride;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        if (!data.Inflate(raw, 1 + rowBytes) ||
+            !Unfilter<Bpp>(raw[0], raw + 1, prior, row, rowBytes))
+            return false;
+        PutRow<Bpp>(row, width, output, y);
+        std::swap(row, prior);
+    }
+    return true;
+}
+
+} // namespace
+
+PlainPng DecodePlainPng(std::span<const std::uint8_t> file, std::int32_t maxWidth,
+                        std::int32_t maxHeight, DecodedPicture &picture)
+{
+    if (file.size() < Signature.size() ||
+        !std::equal(Signature.begin(), Signature.end(), file.begin()))
+        return PlainPng::NotPlain;
+    Chunks chunks(file.subspan(Signature.size()));
+    Chunk chunk;
+    if (!chunks.Next(chunk) || chunk.type != HeaderChunk || chunk.data.size() != 13 ||
+        !chunk.CrcHolds())
+        return PlainPng::NotPlain;
+    const std::uint8_t *header = chunk.data.data();
+    const std::uint32_t width = Be32(header);
+    const std::uint32_t height = Be32(header + 4);
+    const int depth = header[8];
+    const int colourType = header[9];
+    if (maxWidth <= 0 || maxHeight <= 0 || width == 0 || height == 0 || width > LargestSide ||
+        height > LargestSide || width > static_cast<std::uint32_t>(maxWidth) ||
+        height > static_cast<std::uint32_t>(maxHeight) || depth != 8 || header[10] != 0 ||
+        header[11] != 0 || header[12] != 0)
+        return PlainPng::NotPlain;
+    int bpp = 0;
+    switch (colourType) {
+    case 0:
+        bpp = 1;
+        break; // grey
+    case 2:
+        bpp = 3;
+        break; // red, green, blue
+    case 4:
+        bpp = 2;
+        break; // grey, alpha
+    case 6:
+        bpp = 4;
+        break; // red, green, blue, alpha
+    default:
+        return PlainPng::NotPlain;
+    }
+
+    // Up to the image data, only chunks that change no sample.
+    do {
+        if (!chunks.Next(chunk))
+            return PlainPng::NotPlain;
+        if (chunk.type != DataChunk && (Critical(chunk.type) || chunk.type == TransparencyChunk ||
+                                        chunk.data.size() > LongestChunk))
+            return PlainPng::NotPlain;
+    } while (chunk.type != DataChunk);
+
+    const std::size_t rowBytes = std::size_t{width} * static_cast<std::size_t>(bpp);
+    const std::size_t rawBytes = (rowBytes + 1) * height;
+    ImageData data(chunks, chunk,
+                   std::min<std::size_t>(std::max(LongestChunk, rawBytes),
+                                         std::numeric_limits<std::int32_t>::max()));
+    Output output;
+    picture.drawn = picture.picture != nullptr;
+    if (picture.drawn) {
+        output.picture = picture.picture; // the limits hold the picture to its room
+    } else {
+        picture.bgr.resize(std::size_t{width} * height * 3);
+        output.bgr = picture.bgr.data();
+    }
+    bool rows = false;
+    switch (bpp) {
+    case 1:
+        rows = DecodeRows<1>(data, width, height, output);
+        break;
+    case 2:
+        rows = DecodeRows<2>(data, width, height, output);
+        break;
+    case 3:
+        rows = DecodeRows<3>(data, width, height, output);
+        break;
+    default:
+        rows = DecodeRows<4>(data, width, height, output);
+        break;
+    }
+    if (!rows || !data.End(chunk))
+        return PlainPng::NotPlain;
+
+    // After the image data, up to IEND, again only chunks that change nothing.
+    for (;;) {
+        if (chunk.type == EndChunk) {
+            if (!chunk.data.empty() || !chunk.CrcHolds())
+                return PlainPng::NotPlain;
+            break;
+        }
+        if (Critical(chunk.type) || chunk.data.size() > LongestChunk || !chunks.Next(chunk))
+            return PlainPng::NotPlain;
+    }
+    picture.width = static_cast<std::int32_t>(width);
+    picture.height = static_cast<std::int32_t>(height);
+    return PlainPng::Decoded;
+}
+
+} // namespace stereoaim
