@@ -467,6 +467,8 @@ std::string KindName(const PngKind &kind)
           std::pair{PNG_FILTER_PAETH, "Paeth"}})
         if (kind.filter == filter)
             name += std::string("_") + filterName;
+    if (kind.filter == PNG_ALL_FILTERS)
+        name += "_AnyFilter";
     if (kind.fewLevels)
         name += "_FewLevels";
     return name;
@@ -506,14 +508,15 @@ INSTANTIATE_TEST_SUITE_P(Table, EveryKind, ::testing::ValuesIn(Kinds()),
                          });
 
 // Every filter, on each kind decoded without libpng, at widths of one pixel
-// and a few, and on noise and on few levels.
+// and a few, and on noise and on few levels; and each row's filter chosen
+// by libpng's writer, so that rows of one filter follow rows of another.
 std::vector<PngKind> PlainKinds()
 {
     std::vector<PngKind> kinds;
     for (const int colourType : {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
                                  PNG_COLOR_TYPE_RGB_ALPHA})
-        for (const int filter :
-             {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH}) {
+        for (const int filter : {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG,
+                                 PNG_FILTER_PAETH, PNG_ALL_FILTERS}) {
             for (const auto &[width, height] : {std::pair{1U, 5U}, std::pair{5U, 4U}})
                 kinds.push_back(
                     {.colourType = colourType, .width = width, .height = height, .filter = filter});

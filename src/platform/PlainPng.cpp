@@ -249,6 +249,16 @@ void UnfilterAverage(const std::uint8_t *raw, const std::uint8_t *prior, std::ui
 
 // The predictor of the left, upper and upper-left samples nearest to their
 // gradient, ties going left, then up.
+Lanes Paeth(Lanes left, Lanes upper, Lanes upperLeft)
+{
+    const Lanes toLeft = Abs(upper - upperLeft);
+    const Lanes toUpper = Abs(left - upperLeft);
+    const Lanes toUpperLeft = Abs(left + upper - upperLeft - upperLeft);
+    return ((toLeft <= toUpper) & (toLeft <= toUpperLeft)) ? left
+           : toUpper <= toUpperLeft                        ? upper
+                                                           : upperLeft;
+}
+
 template <int Bpp>
 void UnfilterPaeth(const std::uint8_t *raw, const std::uint8_t *prior, std::uint8_t *out,
                    std::size_t rowBytes)
@@ -257,16 +267,39 @@ void UnfilterPaeth(const std::uint8_t *raw, const std::uint8_t *prior, std::uint
     Lanes upperLeft{};
     for (std::size_t i = 0; i < rowBytes; i += Bpp) {
         const Lanes upper = Load(prior + i);
-        const Lanes toLeft = Abs(upper - upperLeft);
-        const Lanes toUpper = Abs(left - upperLeft);
-        const Lanes toUpperLeft = Abs(left + upper - upperLeft - upperLeft);
-        const Lanes predicted = ((toLeft <= toUpper) & (toLeft <= toUpperLeft)) ? left
-                                : toUpper <= toUpperLeft                        ? upper
-                                                                                : upperLeft;
-        left = (Load(raw + i) + predicted) & 0xFF;
+        left = (Load(raw + i) + Paeth(left, upper, upperLeft)) & 0xFF;
         Store(out + i, left);
         upperLeft = upper;
     }
+}
+
+// Two rows that both predict by Paeth, the second a pixel behind the first:
+// each pixel waits on the one to its left, so the two rows' chains run side
+// by side, and the second row's upper samples come straight from the first.
+template <int Bpp>
+void UnfilterPaethPair(const std::uint8_t *raw1, const std::uint8_t *raw2,
+                       const std::uint8_t *prior, std::uint8_t *out1, std::uint8_t *out2,
+                       std::size_t rowBytes)
+{
+    Lanes left1{};      // the first row's pixel just made
+    Lanes upperLeft1{}; // and the one above the pixel before it
+    Lanes left2{};
+    Lanes upperLeft2{}; // the first row's pixel two behind
+    for (std::size_t i = 0; i < rowBytes; i += Bpp) {
+        if (i > 0) {
+            const std::size_t at = i - Bpp;
+            left2 = (Load(raw2 + at) + Paeth(left2, left1, upperLeft2)) & 0xFF;
+            Store(out2 + at, left2);
+            upperLeft2 = left1;
+        }
+        const Lanes upper = Load(prior + i);
+        left1 = (Load(raw1 + i) + Paeth(left1, upper, upperLeft1)) & 0xFF;
+        Store(out1 + i, left1);
+        upperLeft1 = upper;
+    }
+    const std::size_t at = rowBytes - Bpp;
+    left2 = (Load(raw2 + at) + Paeth(left2, left1, upperLeft2)) & 0xFF;
+    Store(out2 + at, left2);
 }
 
 // A row back from its filter into `out`, against the row above it
@@ -333,20 +366,42 @@ void PutRow(const std::uint8_t *row, std::size_t width, Output output, std::size
 template <int Bpp>
 bool DecodeRows(ImageData &data, std::uint32_t width, std::uint32_t height, Output output)
 {
+    constexpr std::uint8_t PaethFilter = 4;
     const std::size_t rowBytes = std::size_t{width} * Bpp;
-    // The row as inflated, its filter byte first, and two rows unfiltered:
-    // the one above and the one being made.
+    // Two rows as inflated, each its filter byte and its samples, and three
+    // unfiltered: the one above and the two being made.  Each has some room
+    // after it.
     const std::size_t stride = 1 + rowBytes + RowSlack;
-    std::vector<std::uint8_t> rows(3 * stride, 0);
-    std::uint8_t *raw = rows.data();
-    std::uint8_t *prior = raw + stride;
-    std::uint8_t *row = prior + stride;
-    for (std::uint32_t y = 0; y < height; ++y) {
-        if (!data.Inflate(raw, 1 + rowBytes) ||
-            !Unfilter<Bpp>(raw[0], raw + 1, prior, row, rowBytes))
+    std::vector<std::uint8_t> rows(5 * stride, 0);
+    std::uint8_t *raw1 = rows.data();
+    std::uint8_t *raw2 = raw1 + stride;
+    std::uint8_t *prior = raw2 + stride;
+    std::uint8_t *out1 = prior + stride;
+    std::uint8_t *out2 = out1 + stride;
+    for (std::uint32_t y = 0; y < height;) {
+        if (!data.Inflate(raw1, 1 + rowBytes))
             return false;
-        PutRow<Bpp>(row, width, output, y);
-        std::swap(row, prior);
+        if (raw1[0] != PaethFilter || y + 1 == height) {
+            if (!Unfilter<Bpp>(raw1[0], raw1 + 1, prior, out1, rowBytes))
+                return false;
+            PutRow<Bpp>(out1, width, output, y);
+            std::swap(prior, out1);
+            ++y;
+            continue;
+        }
+        if (!data.Inflate(raw2, 1 + rowBytes))
+            return false;
+        if (raw2[0] == PaethFilter) {
+            UnfilterPaethPair<Bpp>(raw1 + 1, raw2 + 1, prior, out1, out2, rowBytes);
+        } else {
+            UnfilterPaeth<Bpp>(raw1 + 1, prior, out1, rowBytes);
+            if (!Unfilter<Bpp>(raw2[0], raw2 + 1, out1, out2, rowBytes))
+                return false;
+        }
+        PutRow<Bpp>(out1, width, output, y);
+        PutRow<Bpp>(out2, width, output, y + 1);
+        std::swap(prior, out2);
+        y += 2;
     }
     return true;
 }
