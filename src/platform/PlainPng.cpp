@@ -97,11 +97,12 @@ public:
     ImageData(Chunks &chunks, const Chunk &first, std::size_t longest)
         : chunks_(chunks), longest_(longest)
     {
-        ready_ = inflateInit2(&stream_, 15) == Z_OK && Take(first);
+        started_ = inflateInit2(&stream_, 15) == Z_OK;
+        ready_ = started_ && Take(first);
     }
     ~ImageData()
     {
-        if (ready_)
+        if (started_)
             inflateEnd(&stream_);
     }
     ImageData(const ImageData &) = delete;
@@ -189,7 +190,8 @@ private:
     Chunks &chunks_;
     std::size_t longest_;
     z_stream stream_{};
-    bool ready_ = false;
+    bool started_ = false; // inflate has its state, to be freed
+    bool ready_ = false;   // and the first chunk was sound
     bool ended_ = false;
     bool runOver_ = false;
     Chunk after_;
