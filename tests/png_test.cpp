@@ -649,6 +649,18 @@ const DamageCase DamageCases[] = {
          return WithChunkAfterHeader(Plain(), {"XXXX", {1, 2, 3}});
      },
      DecodeStatus::Unreadable},
+    {"UnknownCriticalChunkAfterImage",
+     [] {
+         return WithChunks(Plain(), [](auto &c) {
+             c.insert(Find(c, "IEND"), Chunk{"XXXX", {1, 2, 3}});
+         });
+     },
+     DecodeStatus::Unreadable},
+    {"ChunkNameNotLetters",
+     [] {
+         return WithChunkAfterHeader(Plain(), {"te_t", {1, 2, 3}});
+     },
+     DecodeStatus::Unreadable},
     {"BadBitDepth", [] { return WithChunks(Plain(), [](auto &c) { c.front().data[8] = 5; }); },
      DecodeStatus::Unreadable},
     {"ZeroWidth", [] { return WithChunks(Plain(), [](auto &c) { c.front().data[3] = 0; }); },
@@ -804,6 +816,87 @@ TEST(ImageData, SpreadOverManyChunksDecodesPlainly)
         });
     EXPECT_TRUE(DecodedPlainly(png));
     ExpectSameAsQt(png);
+}
+
+// Damage anywhere in a plain file: in its bytes (its CRCs then fail), in
+// its chunks with their CRCs made right, or in its image data before
+// deflating it again.  Each file must decode as libpng alone decodes it,
+// to the status and the sample: where the plain decoder has the least
+// doubt, libpng decides.
+TEST(ImageData, DamagedAnywhereDecodesAsLibpngAlone)
+{
+    // Chunks that change no sample before the image data and after it.
+    const Bytes originals[] = {
+        WithChunks(
+            MakePng(
+                {.colourType = PNG_COLOR_TYPE_RGB, .width = 9, .height = 6, .colourChunks = true}),
+            [](std::vector<Chunk> &chunks) {
+                chunks.insert(Find(chunks, "IEND"), Chunk{"tEXt", {'k', 0, 'v'}});
+            }),
+        MakePng(
+            {.colourType = PNG_COLOR_TYPE_GRAY_ALPHA, .width = 7, .height = 5, .fewLevels = true}),
+    };
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::size_t below) {
+        seed = seed * 1664525U + 1013904223U;
+        return static_cast<std::size_t>((seed >> 8) % below);
+    };
+    // A few bytes changed, taken out or put in.
+    auto damage = [&next](Bytes &bytes) {
+        for (std::size_t c = 1 + next(3); c > 0 && !bytes.empty(); --c) {
+            const std::size_t at = next(bytes.size());
+            const auto where = bytes.begin() + static_cast<std::ptrdiff_t>(at);
+            switch (next(4)) {
+            case 0:
+                bytes[at] ^= static_cast<std::uint8_t>(1U << next(8));
+                break;
+            case 1:
+                bytes[at] = static_cast<std::uint8_t>(next(256));
+                break;
+            case 2:
+                bytes.erase(where);
+                break;
+            default:
+                bytes.insert(where, static_cast<std::uint8_t>(next(256)));
+                break;
+            }
+        }
+    };
+    int plain = 0;
+    int refused = 0;
+    for (const Bytes &original : originals)
+        for (int round = 0; round < 3000; ++round) {
+            Bytes file = original;
+            switch (round % 3) {
+            case 0:
+                damage(file);
+                break;
+            case 1:
+                file = WithChunks(original, [&](std::vector<Chunk> &chunks) {
+                    Chunk &chunk = chunks[next(chunks.size())];
+                    if (next(4) == 0)
+                        chunk.type[next(4)] = static_cast<char>('A' + next(58));
+                    else
+                        damage(chunk.data);
+                });
+                break;
+            default:
+                file = WithImageData(original, damage);
+                break;
+            }
+            Decode alone;
+            alone.status = DecodePngWithLibpng(file, MaxWidth, MaxHeight, alone.picture);
+            const Decode ours = ByLibpng(file);
+            ASSERT_EQ(ours.status, alone.status) << "round " << round;
+            if (alone.status == DecodeStatus::Decoded) {
+                ASSERT_TRUE(ours.picture.bgr == alone.picture.bgr) << "round " << round;
+            }
+            plain += DecodedPlainly(file);
+            refused += alone.status != DecodeStatus::Decoded;
+        }
+    // Both outcomes are met, and the plain decoder took files of each kind.
+    EXPECT_GT(plain, 500);
+    EXPECT_GT(refused, 500);
 }
 
 // --- sizes and the picture's memory ----------------------------------------

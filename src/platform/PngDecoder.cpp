@@ -175,6 +175,12 @@ DecodeStatus DecodePng(std::span<const std::uint8_t> file, std::int32_t maxWidth
 {
     if (DecodePlainPng(file, maxWidth, maxHeight, picture) == PlainPng::Decoded)
         return DecodeStatus::Decoded;
+    return DecodePngWithLibpng(file, maxWidth, maxHeight, picture);
+}
+
+DecodeStatus DecodePngWithLibpng(std::span<const std::uint8_t> file, std::int32_t maxWidth,
+                                 std::int32_t maxHeight, DecodedPicture &picture)
+{
     Decoding decoding;
     decoding.file = file;
     decoding.png =

@@ -22,4 +22,9 @@ namespace stereoaim {
 DecodeStatus DecodePng(std::span<const std::uint8_t> file, std::int32_t maxWidth,
                        std::int32_t maxHeight, DecodedPicture &picture);
 
+// The same through libpng alone, the common files included: what the
+// plain decoder is held to.
+DecodeStatus DecodePngWithLibpng(std::span<const std::uint8_t> file, std::int32_t maxWidth,
+                                 std::int32_t maxHeight, DecodedPicture &picture);
+
 } // namespace stereoaim
