@@ -23,13 +23,14 @@
 // 1600), scaled by Qt to 2048 x 1536 and saved by Qt as PNG and as JPEG of
 // quality 92.  A PNG or JPEG load is also held to the format's decode
 // alone: the decoder the window uses, from the file in memory into memory,
-// nothing else.
+// nothing else; a PNG load to libpng's own decode too, which the window
+// leaves the common PNG files to only when they are amiss.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/load_bench
 //
 // Five rounds of each by default (--benchmark_repetitions=N for another
 // number).  The summary at the end gives the ratios window / viewer and
-// window / decode.
+// window / decode, and for PNG window / libpng.
 
 #include <benchmark/benchmark.h>
 
@@ -58,6 +59,7 @@
 #include "Unit1.h"
 #include "frames/FormatDetection.h"
 #include "frames/PictureDecoder.h"
+#include "platform/PngDecoder.h"
 #include "platform/QtPictureDecoder.h"
 #include "support/BmpBuilder.h"
 #include "support/DialogChoice.h"
@@ -239,8 +241,10 @@ struct Round {
     double startupMs = 0;
     Load first[2];
     std::vector<Load> later;
-    // The decode alone of each file the window loaded, right after its load.
+    // The decode alone of each file the window loaded, right after its load;
+    // for PNG also libpng's own decode of it, every row through libpng.
     std::vector<double> decodeMs;
+    std::vector<double> libpngMs;
 };
 
 struct Pair {
@@ -283,6 +287,22 @@ double DecodeAlone(const std::vector<std::uint8_t> &file)
     return ms;
 }
 
+// libpng's own decode of a PNG in memory into the room of a picture, the
+// common files included, which the window decodes without it.  In ms.
+double LibpngAlone(const std::vector<std::uint8_t> &file)
+{
+    static stereoaim::DecodedPicture picture;
+    static std::vector<std::uint32_t> room(stereoaim::FramePixels::Capacity);
+    picture.picture = room.data();
+    const Clock::time_point start = Clock::now();
+    const stereoaim::DecodeStatus status =
+        stereoaim::DecodePngWithLibpng(file, FrameWidth, FrameHeight, picture);
+    const double ms = Milliseconds(Clock::now() - start);
+    if (status != stereoaim::DecodeStatus::Decoded)
+        std::fprintf(stderr, "libpng could not read a file\n");
+    return ms;
+}
+
 // Shows a fresh window or viewer and waits for its first paint.  The time
 // to it.
 double ShowAsUserSeesIt(Subject &subject, Clock::time_point start)
@@ -308,8 +328,12 @@ Round RunRound(Subject (*make)(), const Pair &files)
     const bool decodes = make == MakeWindow && !files.bytesA.empty();
     auto load = [&](int side, const std::string &path) {
         const Load timed = TimedLoad(subject, side, path);
-        if (decodes)
-            round.decodeMs.push_back(DecodeAlone(files.Bytes(path)));
+        if (decodes) {
+            const std::vector<std::uint8_t> &file = files.Bytes(path);
+            round.decodeMs.push_back(DecodeAlone(file));
+            if (stereoaim::DetectFormat(file.data(), file.size()) == stereoaim::PictureFormat::Png)
+                round.libpngMs.push_back(LibpngAlone(file));
+        }
         return timed;
     };
     const std::string *last[2] = {&files.a.Path(), &files.b.Path()};
@@ -340,7 +364,8 @@ constexpr const char *Photographs[2] = {"Wood.jpg", "TwoWings.jpg"};
 // A photograph at the frame size, as Qt scales it.
 QImage Photograph(int variant)
 {
-    const QString path = QString::fromUtf8(PhotographFolder) + QString::fromUtf8(Photographs[variant]);
+    const QString path =
+        QString::fromUtf8(PhotographFolder) + QString::fromUtf8(Photographs[variant]);
     QImage image(path);
     if (image.isNull()) {
         std::fprintf(stderr, "%s is missing: apt-get install mate-backgrounds\n",
@@ -447,7 +472,7 @@ LOAD_BENCHMARK(JpegWindow);
 LOAD_BENCHMARK(JpegViewer);
 
 struct Figures {
-    std::vector<double> first, later, startup, decode;
+    std::vector<double> first, later, startup, decode, libpng;
     std::vector<double> firstFaults, laterFaults;
 };
 
@@ -461,6 +486,8 @@ Figures Collect(const std::string &name)
             figures.startup.push_back(round.startupMs);
             figures.decode.insert(figures.decode.end(), round.decodeMs.begin(),
                                   round.decodeMs.end());
+            figures.libpng.insert(figures.libpng.end(), round.libpngMs.begin(),
+                                  round.libpngMs.end());
             for (const Load &load : round.first) {
                 figures.first.push_back(load.ms);
                 figures.firstFaults.push_back(double(load.faults));
@@ -506,6 +533,11 @@ void Summary(const char *format, const std::string &window, const std::string &v
         std::printf("  the decode alone, median       %7.1f\n", decodeMs);
         std::printf("  window / decode alone          first %.2f, later %.2f  (%s)\n",
                     Median(w.first) / decodeMs, Median(w.later) / decodeMs, decodeGoal);
+    }
+    if (const double libpngMs = Median(w.libpng); decodeGoal != nullptr && libpngMs > 0) {
+        std::printf("  libpng's decode alone, median  %7.1f\n", libpngMs);
+        std::printf("  window / libpng's decode alone first %.2f, later %.2f  (%s)\n",
+                    Median(w.first) / libpngMs, Median(w.later) / libpngMs, decodeGoal);
     }
     std::printf("  first / later loads, window    %7.2f\n", Median(w.first) / Median(w.later));
     std::printf("  later loads, 10th to 90th pct  %.1f..%.1f | %.1f..%.1f\n",
