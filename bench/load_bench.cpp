@@ -577,24 +577,23 @@ int main(int argc, char **argv)
     for (Subject (*make)() : {MakeWindow, MakeViewer}) {
         Subject subject = make();
         ShowAsUserSeesIt(subject, Clock::now());
-        const Load left = TimedLoad(subject, 0, files.bmp.a.Path());
-        const Load right = TimedLoad(subject, 1, files.bmp.b.Path());
-        std::printf("first BMP loads of this process, %s: %.1f ms (%ld page faults) on the "
-                    "left, %.1f ms (%ld) on the right\n",
-                    make == MakeWindow ? "window" : "viewer", left.ms, left.faults, right.ms,
-                    right.faults);
+        const char *who = make == MakeWindow ? "window" : "viewer";
+        auto twoLoads = [&](const char *what, const std::string &first, const std::string &second) {
+            const Load one = TimedLoad(subject, 0, first);
+            const Load other = TimedLoad(subject, 1, second);
+            std::printf("first %s loads of this process, %s: %.1f ms (%ld page faults), "
+                        "%.1f ms (%ld)\n",
+                        what, who, one.ms, one.faults, other.ms, other.faults);
+            return one;
+        };
+        const Load left = twoLoads("BMP (left, right)", files.bmp.a.Path(), files.bmp.b.Path());
         if (make == MakeWindow) {
             firstBmpOfProcess = left.ms;
             std::printf("memory of the process: %ld kB resident without the window, %ld kB with "
                         "it and a frame on each side, %ld kB at the peak\n",
                         withoutWindow, StatusKilobytes("VmRSS"), StatusKilobytes("VmHWM"));
         }
-        const Load png = TimedLoad(subject, 0, files.png.a.Path());
-        const Load jpeg = TimedLoad(subject, 1, files.jpeg.a.Path());
-        std::printf("first PNG and JPEG loads of this process, %s: %.1f ms (%ld page faults), "
-                    "%.1f ms (%ld)\n",
-                    make == MakeWindow ? "window" : "viewer", png.ms, png.faults, jpeg.ms,
-                    jpeg.faults);
+        twoLoads("PNG and JPEG", files.png.a.Path(), files.jpeg.a.Path());
         if (make == MakeWindow)
             std::printf("memory of the process: %ld kB at the peak after a PNG and a JPEG\n",
                         StatusKilobytes("VmHWM"));

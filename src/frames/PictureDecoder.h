@@ -13,14 +13,14 @@
 
 namespace stereoaim {
 
+// Decoded rows, in memory that a caller may keep from decode to decode.
+using DecodedRows = std::vector<std::uint8_t, LargeBlockAllocator<std::uint8_t>>;
+
 // A decoded picture as 8-bit samples: rows from the top row down, each row
 // `width` pixels of blue, green, red, no padding; or, where the caller
 // offers the room of a frame's picture and the decoder can, the picture
 // itself, drawn there (FrameResult.h), from which the samples are then
 // taken.
-// Decoded rows, in memory that a caller may keep from decode to decode.
-using DecodedRows = std::vector<std::uint8_t, LargeBlockAllocator<std::uint8_t>>;
-
 struct DecodedPicture {
     std::int32_t width = 0;
     std::int32_t height = 0;

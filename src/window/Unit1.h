@@ -89,8 +89,8 @@ private:
     // What the loads read files and decode pictures into.
     stereoaim::LoadMemory LoadBuffers;
     // Makes the pages of all the above real once the window shows; stores
-    // the samples of each load once its picture is painted.  Declared last, so that they are waited for before the
-    // memory goes.
+    // the samples of each load once its picture is painted.  Declared
+    // last, so that they are waited for before the memory goes.
     std::shared_future<void> PicturesMade;
     std::shared_future<void> MemoryMade;
     std::future<void> SamplesStored;
