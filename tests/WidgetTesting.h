@@ -24,6 +24,7 @@
 #include "platform/ScrollPane.h"
 #include "support/BmpBuilder.h"
 #include "support/DialogChoice.h"
+#include "support/WaylandFrames.h"
 
 namespace stereoaim::testing {
 
@@ -35,6 +36,21 @@ template <class T> T *Control(const QWidget &form, const char *name)
 inline QString Text(const QWidget &form, const char *name)
 {
     return Control<QLineEdit>(form, name)->text();
+}
+
+// A test's main window, deleted only once its last frame has come.
+struct FormDeleter {
+    void operator()(TForm1 *form) const
+    {
+        LetLastFrameArrive(*form);
+        delete form;
+    }
+};
+using FormPtr = std::unique_ptr<TForm1, FormDeleter>;
+
+inline FormPtr MakeForm()
+{
+    return FormPtr(new TForm1);
 }
 
 // Collects what the exception report would show, instead of a modal box.

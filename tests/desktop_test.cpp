@@ -181,7 +181,7 @@ protected:
     void SetUp() override
     {
         TestApplication();
-        form = std::make_unique<TForm1>();
+        form = MakeForm();
         ASSERT_NO_FATAL_FAILURE(ShowStill(*form));
         // Hidden markers let every click reach the picture beneath.
         Control<QWidget>(*form, "Image3")->hide();
@@ -204,7 +204,7 @@ protected:
         ClickOver(*form, "Image2", {300, 200});
     }
 
-    std::unique_ptr<TForm1> form;
+    FormPtr form;
 };
 
 struct StateCase {

@@ -46,7 +46,7 @@ protected:
     void OpenWindow()
     {
         TestApplication();
-        form = std::make_unique<TForm1>();
+        form = MakeForm();
         ASSERT_NO_FATAL_FAILURE(ShowStill(*form));
         // The markers stay hidden, so that clicks reach the pictures and
         // renders show only the frame; they are placed all the same.
@@ -91,7 +91,7 @@ protected:
 
     QPoint Aim() const { return {Text(*form, "Edit4").toInt(), Text(*form, "Edit5").toInt()}; }
 
-    std::unique_ptr<TForm1> form;
+    FormPtr form;
 };
 
 TEST_F(PictureGeometryTest, LoadScaleShowsEveryColumnAndRowOnceInOrder)

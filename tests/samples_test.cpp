@@ -39,7 +39,7 @@ protected:
         const auto read = ReadSamplePairNotes(Folder + "/disparity.txt");
         ASSERT_TRUE(read.has_value());
         notes = *read;
-        form = std::make_unique<TForm1>();
+        form = MakeForm();
         ASSERT_NO_FATAL_FAILURE(ShowStill(*form));
         // A shown marker takes the clicks over its square; keep both hidden
         // so that every click reaches the picture beneath.
@@ -96,7 +96,7 @@ protected:
     QString EditText(const char *name) const { return Text(*form, name); }
 
     SamplePairNotes notes;
-    std::unique_ptr<TForm1> form;
+    FormPtr form;
 };
 
 TEST_P(SamplesTest, CounterpartAtTheDocumentedDisparityReadsZeroInTheCentre)

@@ -41,7 +41,7 @@ protected:
     void SetUp() override
     {
         TestApplication();
-        form = std::make_unique<TForm1>();
+        form = MakeForm();
     }
 
     // Tests that only read state leave the window hidden. The blinking stops
@@ -79,7 +79,7 @@ protected:
         ASSERT_GT(pane->VertPosition(), 0);
     }
 
-    std::unique_ptr<TForm1> form;
+    FormPtr form;
 };
 
 // What a side shows and holds, its samples aside.
@@ -275,6 +275,7 @@ TEST(DesktopCentring, WholeFrameIsCentredOnTheDesktop)
     };
     ASSERT_NE(window.frameGeometry().size(), window.size()) << "the test platform draws a frame";
     EXPECT_TRUE(QTest::qWaitFor(centred, 2000));
+    LetLastFrameArrive(window);
 }
 
 TEST_F(WindowTest, TabStopsFollowTheForm)
@@ -772,7 +773,7 @@ TEST_F(WindowTest, EachZoomButtonScalesItsOwnSideBeforeAnyLoad)
                           Case{"BitBtn4", 2, 1.2999999523162842F, {415, 311}},
                           Case{"BitBtn5", 2, 0.7692307829856873F, {246, 184}}}) {
         SCOPED_TRACE(c.button);
-        form = std::make_unique<TForm1>();
+        form = MakeForm();
         ClickButton(c.button);
         const int other = 3 - c.side;
         const auto picture = [](int side) { return side == 1 ? "Image1" : "Image2"; };
@@ -782,7 +783,7 @@ TEST_F(WindowTest, EachZoomButtonScalesItsOwnSideBeforeAnyLoad)
         EXPECT_EQ(W(picture(other))->size(), QSize(490, 321));
     }
 
-    form = std::make_unique<TForm1>();
+    form = MakeForm();
     ClickButton("BitBtn2");
     ClickButton("BitBtn3");
     EXPECT_EQ(Bits(form->Scale(1)), Bits(0.9999999403953552F));
@@ -1039,8 +1040,10 @@ TEST(StartUp, WindowIsForm1UntilClosedAndTheResultIsZero)
     QTimer::singleShot(0, &guard, [&] {
         during = Form1;
         shown = Form1 != nullptr && Form1->isVisible();
-        if (Form1 != nullptr)
+        if (Form1 != nullptr) {
+            LetLastFrameArrive(*Form1);
             Form1->close();
+        }
     });
     // Only if closing the window left the loop running.
     bool stuck = false;

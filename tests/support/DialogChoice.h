@@ -10,6 +10,8 @@
 #include <QString>
 #include <QTimer>
 
+#include "support/WaylandFrames.h"
+
 #include <functional>
 #include <utility>
 
@@ -22,6 +24,9 @@ inline void ChooseWhenShown(QFileDialog *dialog, const QString &path,
                             std::function<void()> atAccept = {})
 {
     QTimer::singleShot(0, dialog, [dialog, path, atAccept = std::move(atAccept)] {
+        // The dialog goes at once, but not before its frames have come. What
+        // follows dirties it without painting it, so no new frame starts.
+        LetLastFrameArrive(*dialog);
         if (path.isEmpty()) {
             dialog->reject();
             return;
