@@ -20,9 +20,10 @@
 namespace stereoaim::testing {
 
 // Returns once `window` has shown its first frame and waits for no frame
-// callback, on Wayland; at once elsewhere. Qt delivers an update request no sooner than the
-// callback of the frame in flight. The first request may paint what was left dirty, which starts a
-// frame of its own, so a second one waits for that.
+// callback, on Wayland; at once elsewhere. Qt delivers an update request no
+// sooner than the callback of the frame in flight. The first request may
+// paint what was left dirty, which starts a frame of its own, so a second
+// one waits for that.
 inline void LetLastFrameArrive(QWindow *window)
 {
     if (window == nullptr || !window->isVisible() ||
