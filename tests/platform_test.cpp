@@ -12,20 +12,27 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
 #include <new>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "FontNote.h"
 #include "TestApplication.h"
 #include "platform/Application.h"
+#include "platform/BarStyle.h"
 #include "platform/Exception.h"
 #include "platform/FramePicture.h"
 #include "platform/MarkerPicture.h"
+#include "platform/ScrollPane.h"
 #include "platform/TabStopLabel.h"
 
 namespace stereoaim {
@@ -292,6 +299,151 @@ TEST(FramePicture, EachImagePaintsItsOwnPixels)
                 const QPoint at = picture.ImagePixelAt(x, y);
                 ASSERT_EQ(painted.pixel(x, y), shown.pixel(at)) << x << ", " << y;
             }
+    }
+}
+
+// Where two pictures differ: "" when they are alike, else their sizes or
+// the first pixel that differs and how many do.
+std::string PixelsApart(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return "sizes " + std::to_string(a.width()) + " x " + std::to_string(a.height()) + " and " +
+               std::to_string(b.width()) + " x " + std::to_string(b.height());
+    std::string first;
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y) && count++ == 0)
+                first = std::to_string(x) + ", " + std::to_string(y) + " (" +
+                        QColor::fromRgba(a.pixel(x, y)).name(QColor::HexArgb).toStdString() +
+                        " against " +
+                        QColor::fromRgba(b.pixel(x, y)).name(QColor::HexArgb).toStdString() + ")";
+    return count == 0 ? "" : std::to_string(count) + " pixels, the first at " + first;
+}
+
+// A pane's bar paints, over what lies beneath it, every pixel that Qt's own
+// bar paints, in each state it can be in: at one and at two device pixels a
+// pixel, whole and in a part whose edges fall inside bands.
+TEST(BarStyle, PaneBarsPaintAsQtsOwn)
+{
+    App();
+    {
+        ScrollPane pane;
+        EXPECT_NE(dynamic_cast<BarStyle *>(pane.horizontalScrollBar()->style()), nullptr);
+        EXPECT_NE(dynamic_cast<BarStyle *>(pane.verticalScrollBar()->style()), nullptr);
+    }
+    struct Case {
+        const char *name;
+        Qt::Orientation orientation;
+        QSize size;
+        int value;
+        // A left button pressed on the handle: 0 none, 1 held, 2 let go.
+        int press;
+        bool enabled;
+        QPoint hover; // (-1, -1): the pointer elsewhere
+    };
+    std::vector<Case> cases = {
+        {"left end", Qt::Horizontal, {474, 16}, 0, 0, true, {-1, -1}},
+        {"middle, handle held", Qt::Horizontal, {474, 16}, 700, 1, true, {-1, -1}},
+        {"middle, handle let go", Qt::Horizontal, {474, 16}, 700, 2, true, {-1, -1}},
+        {"right end, pointer on the arrow", Qt::Horizontal, {474, 16}, 1558, 0, true, {468, 8}},
+        {"pointer on the handle", Qt::Horizontal, {474, 16}, 300, 0, true, {120, 8}},
+        {"disabled", Qt::Horizontal, {474, 16}, 300, 0, false, {-1, -1}},
+        {"top, pointer on the arrow", Qt::Vertical, {16, 305}, 0, 0, true, {8, 4}},
+        {"middle, handle held", Qt::Vertical, {16, 305}, 600, 1, true, {-1, -1}},
+        {"bottom, short bar", Qt::Vertical, {16, 61}, 1215, 0, true, {-1, -1}},
+    };
+    // Vertical bars are painted in bands of rows: the handle's outline is
+    // cut by their edges at every place along the bar.
+    for (int value = 0; value <= 1215; value += 45)
+        cases.push_back(
+            {"handle along the bar", Qt::Vertical, {16, 305}, value, 0, true, {-1, -1}});
+    for (const Case &c : cases) {
+        for (const auto &[ratio, format] : {std::pair(1.0, QImage::Format_ARGB32_Premultiplied),
+                                            std::pair(2.0, QImage::Format_ARGB32_Premultiplied),
+                                            std::pair(1.0, QImage::Format_RGB32)}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.value) +
+                         (ratio > 1 ? ", two device pixels a pixel" : "") +
+                         (format == QImage::Format_RGB32 ? ", opaque picture" : ""));
+            const auto paint = [&c, ratio, format](bool ours) {
+                auto *bar = new QScrollBar(c.orientation);
+                if (ours)
+                    BarStyle::Give(bar);
+                // A background that shows through wherever the bar lets it.
+                QWidget under;
+                under.setAutoFillBackground(true);
+                QPalette palette = under.palette();
+                palette.setColor(QPalette::Window, QColor(200, 40, 120));
+                under.setPalette(palette);
+                under.resize(c.size + QSize(6, 6));
+                bar->setParent(&under);
+                bar->setGeometry(QRect(QPoint(3, 3), c.size));
+                bar->setRange(0, c.orientation == Qt::Horizontal ? 1558 : 1215);
+                bar->setPageStep(c.orientation == Qt::Horizontal ? 490 : 321);
+                bar->setValue(c.value);
+                bar->setEnabled(c.enabled);
+                if (c.press > 0) {
+                    QStyleOptionSlider option;
+                    option.initFrom(bar);
+                    option.orientation = bar->orientation();
+                    option.minimum = bar->minimum();
+                    option.maximum = bar->maximum();
+                    option.sliderPosition = bar->sliderPosition();
+                    option.sliderValue = bar->value();
+                    option.pageStep = bar->pageStep();
+                    option.singleStep = bar->singleStep();
+                    if (c.orientation == Qt::Horizontal)
+                        option.state |= QStyle::State_Horizontal;
+                    const QPointF handle = bar->style()
+                                               ->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                                QStyle::SC_ScrollBarSlider, bar)
+                                               .center();
+                    QMouseEvent down(QEvent::MouseButtonPress, handle, bar->mapToGlobal(handle),
+                                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+                    QCoreApplication::sendEvent(bar, &down);
+                    if (c.press == 2) {
+                        QMouseEvent up(QEvent::MouseButtonRelease, handle, bar->mapToGlobal(handle),
+                                       Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+                        QCoreApplication::sendEvent(bar, &up);
+                    }
+                }
+                if (c.hover.x() >= 0) {
+                    QHoverEvent enter(QEvent::HoverEnter, c.hover, bar->mapToGlobal(c.hover),
+                                      QPointF(-1, -1));
+                    QCoreApplication::sendEvent(bar, &enter);
+                    QHoverEvent move(QEvent::HoverMove, c.hover, bar->mapToGlobal(c.hover),
+                                     c.hover);
+                    QCoreApplication::sendEvent(bar, &move);
+                }
+                const auto render = [&under, ratio, format](const QRegion &region) {
+                    QPixmapCache::clear();
+                    QImage made((under.size() * ratio), format);
+                    made.setDevicePixelRatio(ratio);
+                    made.fill(Qt::black);
+                    under.render(&made, QPoint(), region);
+                    return made;
+                };
+                const QImage whole = render(QRegion(under.rect()));
+                // A vertical bar in bands of 64 device rows at most.
+                if (ours && c.orientation == Qt::Vertical) {
+                    const int rows = static_cast<int>(c.size.height() * ratio);
+                    EXPECT_EQ(dynamic_cast<const BarStyle *>(bar->style())->BandsPainted(),
+                              (rows + 63) / 64);
+                }
+                // A part that starts and ends inside bands.
+                const QRect part = c.orientation == Qt::Horizontal
+                                       ? QRect(50, 0, 45, under.height())
+                                       : QRect(0, 50, under.width(), 45);
+                const QImage cut = render(QRegion(part));
+                bar->setParent(nullptr);
+                delete bar;
+                return std::pair(whole, cut);
+            };
+            const auto [qts, qtsPart] = paint(false);
+            const auto [ours, oursPart] = paint(true);
+            EXPECT_EQ(PixelsApart(ours, qts), "");
+            EXPECT_EQ(PixelsApart(oursPart, qtsPart), "");
+        }
     }
 }
 

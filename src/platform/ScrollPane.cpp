@@ -3,6 +3,8 @@
 #include <QScrollBar>
 #include <QStyle>
 
+#include "BarStyle.h"
+
 #include <algorithm>
 
 namespace stereoaim {
@@ -10,6 +12,8 @@ namespace stereoaim {
 ScrollPane::ScrollPane(QWidget *parent) : QScrollArea(parent)
 {
     setWidgetResizable(false);
+    BarStyle::Give(horizontalScrollBar());
+    BarStyle::Give(verticalScrollBar());
     horizontalScrollBar()->setTracking(true);
     verticalScrollBar()->setTracking(true);
 }
