@@ -309,6 +309,10 @@ TEST_F(DesktopTest, CompletionListClosesWithTheDialogAndTheNextClickReachesTheWi
         }
         QTest::keyClicks(nameEdit, QString::fromStdString(file.Path()));
         listShown = QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; });
+        // The Return closes both windows: their last frames come first.
+        if (QWidget *list = QApplication::activePopupWidget())
+            LetLastFrameArrive(*list);
+        LetLastFrameArrive(*dialog);
         // Keys go to the window that has the keyboard, and on to the list.
         QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
     });
@@ -322,8 +326,10 @@ TEST_F(DesktopTest, CompletionListClosesWithTheDialogAndTheNextClickReachesTheWi
     QTimer watch;
     watch.setInterval(10);
     QObject::connect(&watch, &QTimer::timeout, dialog, [&] {
-        if (dialog->isVisible()) {
+        if (dialog->isVisible() && !opened) {
             opened = true;
+            watch.stop();
+            LetLastFrameArrive(*dialog);
             dialog->reject();
         }
     });
