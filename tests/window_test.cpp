@@ -964,6 +964,7 @@ TEST_F(WindowTest, EnterAndReturnPressTheFocusedButton)
     const auto opened = std::make_shared<bool>(false);
     QTimer::singleShot(0, dialog, [dialog, opened] {
         *opened = dialog->isVisible();
+        LetLastFrameArrive(*dialog);
         dialog->reject();
     });
     W("Button1")->setFocus();
