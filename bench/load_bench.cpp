@@ -180,6 +180,7 @@ Subject MakeWindow()
     Subject subject;
     subject.window = std::make_unique<TForm1>();
     QWidget &form = *subject.window;
+    subject.dialog = form.findChild<QFileDialog *>(QStringLiteral("OpenDialog1"));
     subject.buttons[0] = form.findChild<QAbstractButton *>(QStringLiteral("Button1"));
     subject.buttons[1] = form.findChild<QAbstractButton *>(QStringLiteral("Button2"));
     subject.pictures[0] = form.findChild<QWidget *>(QStringLiteral("Image1"));
@@ -222,9 +223,6 @@ void ReactAsAPerson()
 Load TimedLoad(Subject &subject, int side, const std::string &path)
 {
     ReactAsAPerson();
-    // The window makes its dialog after its first paint.
-    if (subject.dialog == nullptr)
-        subject.dialog = static_cast<TForm1 &>(*subject.window).OpenDialog();
     PaintWatch watch(subject.pictures[side]);
     Clock::time_point accepted;
     long faults = 0;

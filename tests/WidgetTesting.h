@@ -71,15 +71,15 @@ public:
 
 // Presses a load button and, once the file dialog runs, chooses `path` in it
 // (or cancels it when the path is empty).
-inline void LoadThroughDialog(TForm1 &form, const char *button, const std::string &path)
+inline void LoadThroughDialog(QWidget &form, const char *button, const std::string &path)
 {
-    ChooseWhenShown(form.OpenDialog(), QString::fromStdString(path));
+    ChooseWhenShown(Control<QFileDialog>(form, "OpenDialog1"), QString::fromStdString(path));
     Control<QPushButton>(form, button)->click();
 }
 
 // Writes the frame that `layout` describes to a temporary file and loads it
 // with `button`, as a user would.
-inline void LoadFrame(TForm1 &form, const char *button, const BmpLayout &layout)
+inline void LoadFrame(QWidget &form, const char *button, const BmpLayout &layout)
 {
     TempFile file(MakeBmp(layout));
     LoadThroughDialog(form, button, file.Path());

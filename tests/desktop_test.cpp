@@ -296,7 +296,7 @@ TEST_F(DesktopTest, CompletionListClosesWithTheDialogAndTheNextClickReachesTheWi
 {
     ASSERT_TRUE(WaitActive(*form));
     const TempFile file(MakeBmp({.width = 64, .height = 48}));
-    auto *dialog = form->OpenDialog();
+    auto *dialog = Control<QFileDialog>(*form, "OpenDialog1");
     // Owns the timer, so that it never outlives the test.
     QObject guard;
     bool listShown = false;

@@ -140,7 +140,7 @@ TEST(SamplesFolder, FileDialogOpensInTheFolderTheProgramStartsIn)
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(Folder)));
     TForm1 form;
-    const QDir opened = form.OpenDialog()->directory();
+    const QDir opened = Control<QFileDialog>(form, "OpenDialog1")->directory();
     QDir::setCurrent(before);
     EXPECT_EQ(opened.canonicalPath(), QDir(QString::fromStdString(Folder)).canonicalPath());
     EXPECT_TRUE(opened.exists(QStringLiteral("left.bmp")));

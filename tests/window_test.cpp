@@ -960,7 +960,7 @@ TEST_F(WindowTest, EnterAndReturnPressTheFocusedButton)
     }
 
     // A load button runs the file dialog.
-    auto *dialog = form->OpenDialog();
+    auto *dialog = Control<QFileDialog>(*form, "OpenDialog1");
     const auto opened = std::make_shared<bool>(false);
     QTimer::singleShot(0, dialog, [dialog, opened] {
         *opened = dialog->isVisible();
@@ -1029,29 +1029,6 @@ TEST(StartUp, FailedCreationIsReportedTheLoopNeverRunsAndTheResultIsZero)
         EXPECT_FALSE(loopRan);
         EXPECT_EQ(Form1, nullptr);
     }
-}
-
-// Qt's file dialog takes as long to make as the rest of the window, so the
-// window is made and painted without it; it follows the first paint, or
-// comes when first asked for.
-TEST(StartUp, FileDialogIsMadeAfterTheFirstPaintOrWhenAskedFor)
-{
-    TestApplication();
-    FormPtr form = MakeForm();
-    const auto made = [&form] {
-        return form->findChild<QFileDialog *>(QStringLiteral("OpenDialog1"));
-    };
-    form->show();
-    EXPECT_EQ(made(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&made] { return made() != nullptr; }));
-    EXPECT_FALSE(made()->isVisible());
-    EXPECT_EQ(form->OpenDialog(), made());
-
-    FormPtr unshown = MakeForm();
-    QFileDialog *asked = unshown->OpenDialog();
-    ASSERT_NE(asked, nullptr);
-    EXPECT_EQ(asked->objectName(), QStringLiteral("OpenDialog1"));
-    EXPECT_EQ(unshown->OpenDialog(), asked);
 }
 
 TEST(StartUp, WindowIsForm1UntilClosedAndTheResultIsZero)

@@ -213,8 +213,12 @@ TForm1::TForm1(QWidget *Owner)
     stereoaim::SetSingleBorder(*this);
     stereoaim::CentreOnDesktop(*this);
 
-    // The file dialog too is made once the window shows (OpenDialog()).
-    new AfterNextPaint(this, [this] { OpenDialog(); });
+    OpenDialog1 = new stereoaim::FileOpenDialog(this);
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    // Our own dialog on every desktop, the same one the tests drive.
+    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -324,23 +328,9 @@ void TForm1::Button2Click(QObject * /*Sender*/)
     ChooseAndLoad(RightSide);
 }
 
-QFileDialog *TForm1::OpenDialog()
-{
-    if (OpenDialog1 == nullptr) {
-        OpenDialog1 = new stereoaim::FileOpenDialog(this);
-        OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-        OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-        OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-        // Our own dialog on every desktop, the same one the tests drive.
-        OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
-    }
-    return OpenDialog1;
-}
-
 void TForm1::ChooseAndLoad(int side)
 {
-    QFileDialog *dialog = OpenDialog();
-    if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+    if (OpenDialog1->exec() == QDialog::Accepted && !OpenDialog1->selectedFiles().isEmpty())
         LoadFrame(side);
 }
 

@@ -29,11 +29,6 @@ public:
     float Scale(int side) const;
     std::int32_t CurrentFrameWidth() const { return FrameWidth; }
     std::int32_t CurrentFrameHeight() const { return FrameHeight; }
-    // The file dialog of the loads, OpenDialog1.  Qt's dialog takes as long
-    // to make as the rest of the window, and starts listing its folder at
-    // once, so it is made after the window's first paint, while the user
-    // looks at the window, or here when asked for before that.
-    QFileDialog *OpenDialog();
 
 private:
     void Button1Click(QObject *Sender);
