@@ -51,6 +51,19 @@ void MapStarts(std::vector<int> &starts, int count, int extent, IndexAt indexAt)
     }
 }
 
+// Asks memory for the lines of `row` that hold the pixels from column
+// `first` to `last`, ahead of their gather.
+void PrefetchColumns([[maybe_unused]] const QRgb *row, [[maybe_unused]] int first,
+                     [[maybe_unused]] int last)
+{
+#if defined(__GNUC__)
+    constexpr int PixelsPerLine = 64 / sizeof(QRgb);
+    for (int x = first; x <= last; x += PixelsPerLine)
+        __builtin_prefetch(row + x);
+    __builtin_prefetch(row + last);
+#endif
+}
+
 // The image index of each of the picture pixels first .. first + length - 1.
 void IndicesFrom(const std::vector<int> &starts, int first, std::size_t length,
                  std::vector<int> &indices)
@@ -78,6 +91,7 @@ void FramePicture::SetImage(const QImage &image)
 {
     const QSize before = image_.size();
     image_ = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_RGB32);
+    fresh_ = true;
     // The bands follow the image's size, not its pixels: another frame of
     // the same size keeps them.
     if (image_.size() != before)
@@ -146,8 +160,16 @@ void FramePicture::paintEvent(QPaintEvent *event)
         tile_ = QImage(std::max(tile_.width(), exposed.width()),
                        std::max(tile_.height(), exposed.height()), QImage::Format_RGB32);
 
+    // Rows a load has just written come from memory: each row's lines are
+    // asked for while the row before is gathered.  Rows already shown are
+    // in the caches, where asking would only cost time.
+    const bool prefetch = fresh_;
+    fresh_ = false;
     int previousRow = -1;
     for (std::size_t j = 0; j < height; ++j) {
+        if (prefetch && j + 1 < height && rows_[j + 1] != rows_[j])
+            PrefetchColumns(reinterpret_cast<const QRgb *>(image_.constScanLine(rows_[j + 1])),
+                            columns_[0], columns_[width - 1]);
         auto *target = reinterpret_cast<QRgb *>(tile_.scanLine(int(j)));
         if (rows_[j] == previousRow && j > 0) {
             // Neighbouring screen rows of one image row: copy the line.

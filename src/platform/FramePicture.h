@@ -66,6 +66,9 @@ private:
     // size, until they are and after a change of scale, height or image
     // size.
     QSize mappedSize_;
+    // Whether the image's pixels are new since the last paint: a load has
+    // just written them, and their rows have left the nearer caches.
+    bool fresh_ = false;
     // Reused from paint to paint; sized by the exposed area only.
     std::vector<int> columns_;
     std::vector<int> rows_;
