@@ -24,7 +24,11 @@
 // quality 92.  A PNG or JPEG load is also held to the format's decode
 // alone: the decoder the window uses, from the file in memory into memory,
 // nothing else; a PNG load to libpng's own decode too, which the window
-// leaves the common PNG files to only when they are amiss.
+// leaves the common PNG files to only when they are amiss.  The window
+// decodes into the picture it does not show, so the memory a load writes
+// was last written two loads before and has left the processor's caches
+// since; the decode alone writes into one of two rooms in turn for the same
+// reason.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/load_bench
 //
@@ -268,15 +272,35 @@ struct Pair {
     }
 };
 
+// The rooms of pictures that the decodes alone write into.
+std::uint32_t *Room(int room)
+{
+    static std::vector<std::vector<std::uint32_t>> rooms(
+        4, std::vector<std::uint32_t>(stereoaim::FramePixels::Capacity));
+    return rooms.at(static_cast<std::size_t>(room)).data();
+}
+
+// The decoder's and libpng's decodes alone that stand for a load each write
+// into the one of their two rooms that they did not write last, as a load
+// writes into the picture not shown: two loads before.
+enum class Decoder { Window, Libpng };
+
+int OutOfCacheRoom(Decoder decoder)
+{
+    static int last[2] = {1, 1};
+    int &room = last[static_cast<int>(decoder)];
+    room = 1 - room;
+    return 2 * static_cast<int>(decoder) + room;
+}
+
 // The decode alone of a file in memory: the decoder the window's loads
 // use, into memory kept from decode to decode and into the room of a
 // picture, as theirs do.  In ms.
-double DecodeAlone(const std::vector<std::uint8_t> &file)
+double DecodeAlone(const std::vector<std::uint8_t> &file, int room)
 {
     static stereoaim::QtPictureDecoder decoder;
     static stereoaim::DecodedPicture picture;
-    static std::vector<std::uint32_t> room(stereoaim::FramePixels::Capacity);
-    picture.picture = room.data();
+    picture.picture = Room(room);
     const stereoaim::PictureFormat format = stereoaim::DetectFormat(file.data(), file.size());
     const Clock::time_point start = Clock::now();
     const stereoaim::DecodeStatus status =
@@ -292,8 +316,7 @@ double DecodeAlone(const std::vector<std::uint8_t> &file)
 double LibpngAlone(const std::vector<std::uint8_t> &file)
 {
     static stereoaim::DecodedPicture picture;
-    static std::vector<std::uint32_t> room(stereoaim::FramePixels::Capacity);
-    picture.picture = room.data();
+    picture.picture = Room(OutOfCacheRoom(Decoder::Libpng));
     const Clock::time_point start = Clock::now();
     const stereoaim::DecodeStatus status =
         stereoaim::DecodePngWithLibpng(file, FrameWidth, FrameHeight, picture);
@@ -330,7 +353,7 @@ Round RunRound(Subject (*make)(), const Pair &files)
         const Load timed = TimedLoad(subject, side, path);
         if (decodes) {
             const std::vector<std::uint8_t> &file = files.Bytes(path);
-            round.decodeMs.push_back(DecodeAlone(file));
+            round.decodeMs.push_back(DecodeAlone(file, OutOfCacheRoom(Decoder::Window)));
             if (stereoaim::DetectFormat(file.data(), file.size()) == stereoaim::PictureFormat::Png)
                 round.libpngMs.push_back(LibpngAlone(file));
         }
