@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "frames/Prefetch.h"
+
 // Every x86-64 processor has SSE2; GCC and Clang say so with __SSE2__,
 // MSVC only by the target.
 #if defined(__SSE2__) || defined(_M_X64)
@@ -61,18 +63,6 @@ void WriteTile(const Tile &tile, std::int32_t r0, std::int32_t count, std::int32
         WriteRun(first + static_cast<std::size_t>(k) * ColumnStride,
                  tile[static_cast<std::size_t>(k)].data(),
                  static_cast<std::size_t>(count) * SampleStore::Channels);
-}
-
-// Asks for the cache line that holds `address` to be on its way in; nothing
-// where the compiler has no way to ask.  An address, not a pointer: it may
-// lie past the data, where a prefetch is harmless.
-void Prefetch([[maybe_unused]] std::uintptr_t address)
-{
-#if defined(STEREOAIM_SSE2)
-    _mm_prefetch(reinterpret_cast<const char *>(address), _MM_HINT_T0);
-#elif defined(__GNUC__)
-    __builtin_prefetch(reinterpret_cast<const void *>(address));
-#endif
 }
 
 // Waits until the writes that went straight to memory are done, so that

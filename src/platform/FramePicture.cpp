@@ -1,5 +1,6 @@
 #include "FramePicture.h"
 
+#include "frames/Prefetch.h"
 #include "geometry/Geometry.h"
 
 #include <QMouseEvent>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 namespace stereoaim {
 
@@ -53,15 +55,12 @@ void MapStarts(std::vector<int> &starts, int count, int extent, IndexAt indexAt)
 
 // Asks memory for the lines of `row` that hold the pixels from column
 // `first` to `last`, ahead of their gather.
-void PrefetchColumns([[maybe_unused]] const QRgb *row, [[maybe_unused]] int first,
-                     [[maybe_unused]] int last)
+void PrefetchColumns(const QRgb *row, int first, int last)
 {
-#if defined(__GNUC__)
     constexpr int PixelsPerLine = 64 / sizeof(QRgb);
     for (int x = first; x <= last; x += PixelsPerLine)
-        __builtin_prefetch(row + x);
-    __builtin_prefetch(row + last);
-#endif
+        Prefetch(reinterpret_cast<std::uintptr_t>(row + x));
+    Prefetch(reinterpret_cast<std::uintptr_t>(row + last));
 }
 
 // The image index of each of the picture pixels first .. first + length - 1.
