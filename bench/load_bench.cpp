@@ -272,35 +272,33 @@ struct Pair {
     }
 };
 
-// The rooms of pictures that the decodes alone write into.
-std::uint32_t *Room(int room)
-{
-    static std::vector<std::vector<std::uint32_t>> rooms(
-        4, std::vector<std::uint32_t>(stereoaim::FramePixels::Capacity));
-    return rooms.at(static_cast<std::size_t>(room)).data();
-}
-
-// The decoder's and libpng's decodes alone that stand for a load each write
-// into the one of their two rooms that they did not write last, as a load
+// The room of a picture that a decode alone writes into.  The window's
+// decoder and libpng each have two, which they write in turn, as a load
 // writes into the picture not shown: two loads before.
 enum class Decoder { Window, Libpng };
 
-int OutOfCacheRoom(Decoder decoder)
+std::uint32_t *NextRoom(Decoder decoder)
 {
-    static int last[2] = {1, 1};
-    int &room = last[static_cast<int>(decoder)];
-    room = 1 - room;
-    return 2 * static_cast<int>(decoder) + room;
+    struct Rooms {
+        std::vector<std::uint32_t> room[2] = {
+            std::vector<std::uint32_t>(stereoaim::FramePixels::Capacity),
+            std::vector<std::uint32_t>(stereoaim::FramePixels::Capacity)};
+        int last = 1;
+    };
+    static Rooms rooms[2];
+    Rooms &own = rooms[static_cast<int>(decoder)];
+    own.last = 1 - own.last;
+    return own.room[own.last].data();
 }
 
 // The decode alone of a file in memory: the decoder the window's loads
 // use, into memory kept from decode to decode and into the room of a
 // picture, as theirs do.  In ms.
-double DecodeAlone(const std::vector<std::uint8_t> &file, int room)
+double DecodeAlone(const std::vector<std::uint8_t> &file)
 {
     static stereoaim::QtPictureDecoder decoder;
     static stereoaim::DecodedPicture picture;
-    picture.picture = Room(room);
+    picture.picture = NextRoom(Decoder::Window);
     const stereoaim::PictureFormat format = stereoaim::DetectFormat(file.data(), file.size());
     const Clock::time_point start = Clock::now();
     const stereoaim::DecodeStatus status =
@@ -316,7 +314,7 @@ double DecodeAlone(const std::vector<std::uint8_t> &file, int room)
 double LibpngAlone(const std::vector<std::uint8_t> &file)
 {
     static stereoaim::DecodedPicture picture;
-    picture.picture = Room(OutOfCacheRoom(Decoder::Libpng));
+    picture.picture = NextRoom(Decoder::Libpng);
     const Clock::time_point start = Clock::now();
     const stereoaim::DecodeStatus status =
         stereoaim::DecodePngWithLibpng(file, FrameWidth, FrameHeight, picture);
@@ -353,7 +351,7 @@ Round RunRound(Subject (*make)(), const Pair &files)
         const Load timed = TimedLoad(subject, side, path);
         if (decodes) {
             const std::vector<std::uint8_t> &file = files.Bytes(path);
-            round.decodeMs.push_back(DecodeAlone(file, OutOfCacheRoom(Decoder::Window)));
+            round.decodeMs.push_back(DecodeAlone(file));
             if (stereoaim::DetectFormat(file.data(), file.size()) == stereoaim::PictureFormat::Png)
                 round.libpngMs.push_back(LibpngAlone(file));
         }
