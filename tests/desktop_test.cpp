@@ -326,7 +326,7 @@ TEST_F(DesktopTest, CompletionListClosesWithTheDialogAndTheNextClickReachesTheWi
     QTimer watch;
     watch.setInterval(10);
     QObject::connect(&watch, &QTimer::timeout, dialog, [&] {
-        if (dialog->isVisible() && !opened) {
+        if (dialog->isVisible()) {
             opened = true;
             watch.stop();
             LetLastFrameArrive(*dialog);
