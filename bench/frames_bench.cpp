@@ -29,11 +29,11 @@
 #include <vector>
 
 #include "RatioReporter.h"
+#include "decoder/QtPictureDecoder.h"
 #include "frames/ByteSource.h"
 #include "frames/FrameReader.h"
 #include "frames/LoadMemory.h"
 #include "frames/SampleStore.h"
-#include "platform/QtPictureDecoder.h"
 #include "support/BmpBuilder.h"
 
 namespace {

@@ -61,10 +61,10 @@
 
 #include "RatioReporter.h"
 #include "Unit1.h"
+#include "decoder/PngDecoder.h"
+#include "decoder/QtPictureDecoder.h"
 #include "frames/FormatDetection.h"
 #include "frames/PictureDecoder.h"
-#include "platform/PngDecoder.h"
-#include "platform/QtPictureDecoder.h"
 #include "support/BmpBuilder.h"
 #include "support/DialogChoice.h"
 

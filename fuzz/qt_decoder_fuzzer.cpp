@@ -10,9 +10,9 @@
 #include <span>
 
 #include "StoreWatch.h"
+#include "decoder/QtPictureDecoder.h"
 #include "frames/ByteSource.h"
 #include "frames/FrameReader.h"
-#include "platform/QtPictureDecoder.h"
 
 using namespace stereoaim;
 

@@ -20,7 +20,7 @@
 #include "frames/FrameReader.h"
 #include "frames/SampleStore.h"
 #include "TestApplication.h"
-#include "platform/QtPictureDecoder.h"
+#include "decoder/QtPictureDecoder.h"
 #include "support/BmpBuilder.h"
 #include "support/ResultPrinting.h"
 #include "support/StoreProbe.h"

@@ -24,11 +24,11 @@
 #include <utility>
 #include <vector>
 
+#include "decoder/PlainPng.h"
+#include "decoder/PngDecoder.h"
+#include "decoder/QtPictureDecoder.h"
 #include "frames/FrameReader.h"
 #include "frames/SampleStore.h"
-#include "platform/PlainPng.h"
-#include "platform/PngDecoder.h"
-#include "platform/QtPictureDecoder.h"
 #include "TestApplication.h"
 #include "support/ResultPrinting.h"
 #include "support/StoreProbe.h"

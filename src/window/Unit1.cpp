@@ -11,13 +11,13 @@
 
 #include "DesktopCentring.h"
 #include "FrameImage.h"
+#include "decoder/QtPictureDecoder.h"
 #include "frames/FrameReader.h"
 #include "geometry/Decimal.h"
 #include "geometry/Geometry.h"
 #include "matching/Differences.h"
 #include "platform/Exception.h"
 #include "platform/FileOpenDialog.h"
-#include "platform/QtPictureDecoder.h"
 #include "platform/WindowBorder.h"
 
 using stereoaim::DecimalText;
