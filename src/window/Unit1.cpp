@@ -6,11 +6,8 @@
 #include <QTimer>
 
 #include <chrono>
-#include <functional>
-#include <utility>
 
 #include "DesktopCentring.h"
-#include "FrameImage.h"
 #include "decoder/QtPictureDecoder.h"
 #include "frames/FrameReader.h"
 #include "geometry/Decimal.h"
@@ -27,7 +24,6 @@ using stereoaim::MarkerPicture;
 using stereoaim::RunReporting;
 using stereoaim::SampleStore;
 using stereoaim::ScrollPane;
-using stereoaim::ZeroedBlock;
 
 TForm1 *Form1 = nullptr;
 
@@ -78,34 +74,6 @@ QIcon WithWhiteSeeThrough(const QIcon &glyph, QSize size)
     return QIcon(pixmap);
 }
 
-// Calls `then` once, from the event loop, after the next paint of a widget,
-// and goes.
-class AfterNextPaint final : public QObject {
-public:
-    AfterNextPaint(QWidget *widget, std::function<void()> then)
-        : QObject(widget), then_(std::move(then))
-    {
-        widget->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            // After the paint, not in it.
-            QTimer::singleShot(0, this, [this] {
-                then_();
-                deleteLater();
-            });
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> then_;
-};
-
 // What a read of one frame file came to, in the window's terms.  The
 // reader's own types and texts are met here and nowhere else.
 struct FrameRead {
@@ -140,7 +108,6 @@ FrameRead ReadFrame(const QString &path, SampleStore &store, std::int32_t maxWid
 } // namespace
 
 struct TForm1::Side {
-    SampleStore &store;
     float &scale;
     ScrollPane *pane;
     FramePicture *picture;
@@ -155,40 +122,12 @@ struct TForm1::Side {
 TForm1::Side TForm1::SideOf(int side)
 {
     if (side == LeftSide)
-        return {*LeftFrame, LeftScale, ScrollBox1, Image1, Image3, Edit2,
-                Edit3,      Edit4,     Edit5,      Label17};
-    return {*RightFrame, RightScale, ScrollBox2, Image2, Image4, Edit6,
-            Edit7,       Edit8,      Edit9,      Label18};
+        return {LeftScale, ScrollBox1, Image1, Image3, Edit2, Edit3, Edit4, Edit5, Label17};
+    return {RightScale, ScrollBox2, Image2, Image4, Edit6, Edit7, Edit8, Edit9, Label18};
 }
 
-TForm1::TForm1(QWidget *Owner)
-    : QWidget(Owner), LeftFrame(std::make_unique<SampleStore>(ZeroedBlock::Pages::Later)),
-      RightFrame(std::make_unique<SampleStore>(ZeroedBlock::Pages::Later)),
-      Pictures(ZeroedBlock::Pages::Later)
+TForm1::TForm1(QWidget *Owner) : QWidget(Owner), Frames(*this)
 {
-    // The stores and pictures are zero already.  Making their 130 MB real
-    // takes longer than building and showing the window, and is done once
-    // it shows, while the user looks for a file to load: first what a load
-    // writes while the user waits (the pictures, the file buffer), then the
-    // stores, which a load's samples go into after its picture is painted.
-    LoadBuffers.deferStore = true;
-    new AfterNextPaint(this, [this] {
-        WaitForMemory(); // a load may have come first
-        auto pictures = std::make_shared<std::promise<void>>();
-        PicturesMade = pictures->get_future().share();
-        MemoryMade = std::async(std::launch::async, [this, pictures] {
-                         try {
-                             Pictures.MakeReal();
-                             LoadBuffers.Prepare();
-                         } catch (...) {
-                             pictures->set_exception(std::current_exception());
-                             throw;
-                         }
-                         pictures->set_value();
-                         LeftFrame->MakeReal();
-                         RightFrame->MakeReal();
-                     }).share();
-    });
     InitResources();
     setupUi(this);
 
@@ -247,40 +186,9 @@ TForm1::~TForm1()
         Form1 = nullptr;
 }
 
-namespace {
-
-// Waits for what `made` stands for; passes on what it threw, once.
-void WaitOnce(std::shared_future<void> &made)
-{
-    if (made.valid())
-        std::exchange(made, {}).get();
-}
-
-} // namespace
-
-void TForm1::WaitForMemory()
-{
-    WaitOnce(PicturesMade);
-    WaitOnce(MemoryMade);
-    if (SamplesStored.valid())
-        SamplesStored.get();
-    else
-        LoadBuffers.StorePending();
-}
-
-void TForm1::WaitForLoadMemory()
-{
-    WaitOnce(PicturesMade);
-    if (SamplesStored.valid())
-        SamplesStored.get();
-    else if (LoadBuffers.Pending())
-        WaitForMemory(); // stores the samples here, into stores made real
-}
-
 const SampleStore &TForm1::Samples(int side)
 {
-    WaitForMemory();
-    return side == LeftSide ? *LeftFrame : *RightFrame;
+    return Frames.Samples(side - 1);
 }
 
 float TForm1::Scale(int side) const
@@ -348,10 +256,9 @@ void TForm1::LoadFrame(int side)
     const QString path = Edit1->text();
     const Side s = SideOf(side);
 
-    WaitForLoadMemory();
-    stereoaim::FramePixels picture = Pictures.Back();
+    stereoaim::FrameMemory::LoadTarget load = Frames.ForLoad(side - 1);
     const FrameRead read =
-        ReadFrame(path, s.store, MaxFrameWidth, MaxFrameHeight, picture, LoadBuffers);
+        ReadFrame(path, load.samples, MaxFrameWidth, MaxFrameHeight, load.picture, load.buffers);
     if (!read.loaded) {
         // A refused file changes nothing but the path and the size text.
         ShowFrameSize(side);
@@ -360,21 +267,9 @@ void TForm1::LoadFrame(int side)
         throw Exception(QStringLiteral("Файл «%1» не загружен: %2.").arg(path, read.refusal));
     }
 
-    // The picture is drawn; the samples are stored once it is painted,
-    // while the user looks at it, or before anything needs them.
-    if (LoadBuffers.Pending())
-        new AfterNextPaint(s.picture, [this] {
-            if (LoadBuffers.Pending() && !SamplesStored.valid())
-                SamplesStored = std::async(std::launch::async, [this, stores = MemoryMade] {
-                    if (stores.valid())
-                        stores.wait();
-                    LoadBuffers.StorePending();
-                });
-        });
     FrameWidth = read.width;
     FrameHeight = read.height;
-    Pictures.BringToFront(side - 1);
-    s.picture->SetImage(Pictures.Image(side - 1, picture));
+    s.picture->SetImage(Frames.Show(side - 1, load.picture, *s.picture));
     s.scale = stereoaim::LoadScale(FrameWidth);
     LayOut(side, ScaledFrame(side));
     // The other picture's rows count from the shared height too.
@@ -472,9 +367,10 @@ void TForm1::ShowDifferences()
     const std::int32_t rightY = EditValue(Edit9);
     // All four are read before the table changes, so a text that is no
     // number leaves the previous table in place.
-    WaitForMemory();
+    const SampleStore &left = Frames.Samples(LeftSide - 1);
+    const SampleStore &right = Frames.Samples(RightSide - 1);
     const stereoaim::DifferenceGrid grid = stereoaim::ComputeDifferences(
-        *LeftFrame, *RightFrame, FrameWidth, FrameHeight, leftX, leftY, rightX, rightY);
+        left, right, FrameWidth, FrameHeight, leftX, leftY, rightX, rightY);
     Label6->setText(QString::fromStdString(stereoaim::FormatDifferences(grid)));
 }
 

@@ -3,20 +3,17 @@
 #include <QWidget>
 
 #include <cstdint>
-#include <future>
-#include <memory>
 
-#include "FrameImage.h"
-#include "frames/LoadMemory.h"
+#include "FrameMemory.h"
 #include "frames/SampleStore.h"
 #include "ui_Unit1.h"
 
 class QFileDialog;
 class QTimer;
 
-// The main window: owns every control, both sample stores, the shared frame
-// size with its limits, and both display scales.  The cursor and aim
-// coordinates live only in the texts of Edit2 to Edit9.
+// The main window: owns every control, the memory of both frames, the
+// shared frame size with its limits, and both display scales.  The cursor
+// and aim coordinates live only in the texts of Edit2 to Edit9.
 class TForm1 : public QWidget, private Ui::TForm1 {
     Q_OBJECT
 public:
@@ -64,36 +61,18 @@ private:
     void ResetAim(int side);
 
     void WireEvents();
-    // Until the thread that makes the stores' and pictures' pages real
-    // (from the window's first paint on) has done so, and the samples of the
-    // last load are stored; what reads the stores waits here first.  Throws
-    // std::bad_alloc, once, when the system had not the memory.
-    void WaitForMemory();
-    // The same for a load: until the pictures and the load's memory are
-    // real and the last load's samples are stored.
-    void WaitForLoadMemory();
 
     QFileDialog *OpenDialog1 = nullptr;
     QTimer *Timer1 = nullptr;
 
-    std::unique_ptr<stereoaim::SampleStore> LeftFrame;
-    std::unique_ptr<stereoaim::SampleStore> RightFrame;
-    // Where the loads draw the sides' pictures.
-    stereoaim::PictureMemory Pictures;
+    // Both sides' samples and pictures, and what the loads read into.
+    stereoaim::FrameMemory Frames;
     float LeftScale = 1.0F;
     float RightScale = 1.0F;
     std::int32_t FrameWidth = 0;
     std::int32_t FrameHeight = 0;
     std::int32_t MaxFrameWidth = 0;
     std::int32_t MaxFrameHeight = 0;
-    // What the loads read files and decode pictures into.
-    stereoaim::LoadMemory LoadBuffers;
-    // Makes the pages of all the above real once the window shows; stores
-    // the samples of each load once its picture is painted.  Declared
-    // last, so that they are waited for before the memory goes.
-    std::shared_future<void> PicturesMade;
-    std::shared_future<void> MemoryMade;
-    std::future<void> SamplesStored;
 };
 
 // The one main window, once the program has created it.
