@@ -13,14 +13,25 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <cerrno>
 #include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <new>
 #include <ostream>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include "DesktopCentring.h"
 #include "FontNote.h"
@@ -32,6 +43,29 @@
 #include "platform/MarkerPicture.h"
 #include "platform/TabStopLabel.h"
 #include "support/BmpBuilder.h"
+
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+// A system out of memory, as the window meets it: once the window has
+// shown, it cannot make real the pages of the large blocks that it maps zero
+// at start.  This program's madvise stands in for the C library's, refuses
+// to make real every block of at least RefusedBlockBytes, as the kernel
+// does when it has not the memory, and passes everything else on.
+#define STEREOAIM_REFUSES_MEMORY 1
+namespace {
+std::atomic<std::size_t> RefusedBlockBytes{std::numeric_limits<std::size_t>::max()};
+std::atomic<int> Refusals{0};
+} // namespace
+
+extern "C" int madvise(void *address, std::size_t bytes, int advice) noexcept
+{
+    if (advice == MADV_POPULATE_WRITE && bytes >= RefusedBlockBytes.load()) {
+        ++Refusals;
+        errno = ENOMEM;
+        return -1;
+    }
+    return static_cast<int>(syscall(SYS_madvise, address, bytes, advice));
+}
+#endif
 
 namespace stereoaim::testing {
 namespace {
@@ -638,6 +672,46 @@ TEST_F(WindowTest, AimTextThatIsNoNumberIsReportedAndLeavesThePreviousTable)
     EXPECT_EQ(EditText("Edit4"), QStringLiteral("151")) << "the aim itself was made";
     EXPECT_EQ(LabelText("Label6"), table);
 }
+
+#if defined(STEREOAIM_REFUSES_MEMORY)
+// The memory is made real on a thread after the first paint; what the
+// system could not give there is reported once, to whichever load or aim
+// comes first, and the window goes on with its pages made real as they are
+// written.
+TEST_F(WindowTest, MemoryRefusedAfterTheFirstPaintIsReportedOnceAndTheWindowGoesOn)
+{
+    struct Case {
+        const char *what;
+        std::size_t refusedFrom; // bytes
+    };
+    const Case cases[] = {
+        // The pictures are made real first, then the stores.
+        {"the pictures' memory", FramePixels::Capacity * sizeof(std::uint32_t)},
+        {"the stores' memory alone", SampleStore::Bytes},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        form = MakeForm();
+        ReportCatcher reports;
+        Refusals = 0;
+        RefusedBlockBytes = c.refusedFrom;
+        Show();
+        ASSERT_TRUE(QTest::qWaitFor([] { return Refusals > 0; }));
+        ClickOver(*form, "Image1", {100, 100});
+        LoadFrame(*form, "Button1",
+                  {.width = 640,
+                   .height = 480,
+                   .pixel = [](std::int32_t, std::int32_t) { return Bgr{10, 20, 30}; }});
+        ClickOver(*form, "Image1", {100, 100});
+        ClickOver(*form, "Image1", {150, 100});
+        RefusedBlockBytes = std::numeric_limits<std::size_t>::max();
+        EXPECT_EQ(reports.messages, QStringList{QStringLiteral("Недостаточно памяти")});
+        EXPECT_EQ(form->Samples(1).At(639, 479, 2), 30);
+        // The loaded colour against the right side's zeros: 10 + 20 + 30.
+        EXPECT_TRUE(LabelText("Label6").contains(QStringLiteral("60"))) << LabelText("Label6").toStdString();
+    }
+}
+#endif
 
 TEST_F(WindowTest, ShownMarkerTakesTheMouseHiddenMarkerLetsItThrough)
 {

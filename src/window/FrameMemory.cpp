@@ -68,8 +68,11 @@ void FrameMemory::MakeReal()
                           pictures_.MakeReal();
                           buffers_.Prepare();
                       } catch (...) {
+                          // Told once, by the pictures' wait, which every
+                          // wait passes first; the stores are left to be
+                          // made real as they are written.
                           pictures->set_exception(std::current_exception());
-                          throw;
+                          return;
                       }
                       pictures->set_value();
                       left_.MakeReal();
