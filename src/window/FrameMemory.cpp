@@ -50,9 +50,8 @@ void WaitOnce(std::shared_future<void> &made)
 
 } // namespace
 
-FrameMemory::FrameMemory(QWidget &window)
-    : left_(ZeroedBlock::Pages::Later), right_(ZeroedBlock::Pages::Later),
-      pictures_(ZeroedBlock::Pages::Later)
+FrameMemory::FrameMemory(QWidget &window, SampleStore &left, SampleStore &right)
+    : left_(left), right_(right), pictures_(ZeroedBlock::Pages::Later)
 {
     buffers_.deferStore = true;
     new AfterNextPaint(&window, [this] { MakeReal(); });

@@ -13,9 +13,10 @@ class QWidget;
 
 namespace stereoaim {
 
-// The memory of the window's two frames: each side's samples, the pictures
-// the loads draw, and what the loads read files and decode pictures into.
-// It is zero from the start, mapped but not yet real.  Making its 130 MB
+// The memory of the window's two frames: each side's samples (the window's
+// own stores, which it reads only through Samples), the pictures the loads
+// draw, and what the loads read files and decode pictures into.  It is zero
+// from the start, mapped but not yet real.  Making its 130 MB
 // real takes longer than building and showing the window, and is done on a
 // thread of its own once the window has painted, while the user looks for a
 // file to load: first what a load writes while the user waits (the
@@ -26,8 +27,9 @@ namespace stereoaim {
 class FrameMemory {
 public:
     // Made real after the next paint of `window`, the widget that owns this
-    // memory.
-    explicit FrameMemory(QWidget &window);
+    // memory; `left` and `right` are its sample stores, made with their
+    // pages left for later, and outlive this.
+    FrameMemory(QWidget &window, SampleStore &left, SampleStore &right);
 
     FrameMemory(const FrameMemory &) = delete;
     FrameMemory &operator=(const FrameMemory &) = delete;
@@ -61,8 +63,8 @@ private:
     void MakeReal();
     void StoreAfterPaint(QWidget &picture);
 
-    SampleStore left_;
-    SampleStore right_;
+    SampleStore &left_;
+    SampleStore &right_;
     PictureMemory pictures_;
     LoadMemory buffers_;
     // Makes the pages of all the above real; stores the samples of each

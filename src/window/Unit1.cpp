@@ -126,7 +126,7 @@ TForm1::Side TForm1::SideOf(int side)
     return {RightScale, ScrollBox2, Image2, Image4, Edit6, Edit7, Edit8, Edit9, Label18};
 }
 
-TForm1::TForm1(QWidget *Owner) : QWidget(Owner), Frames(*this)
+TForm1::TForm1(QWidget *Owner) : QWidget(Owner)
 {
     InitResources();
     setupUi(this);

@@ -11,8 +11,8 @@
 class QFileDialog;
 class QTimer;
 
-// The main window: owns every control, the memory of both frames, the
-// shared frame size with its limits, and both display scales.  The cursor
+// The main window: owns every control, both sample stores, the shared frame
+// size with its limits, and both display scales.  The cursor
 // and aim coordinates live only in the texts of Edit2 to Edit9.
 class TForm1 : public QWidget, private Ui::TForm1 {
     Q_OBJECT
@@ -65,8 +65,11 @@ private:
     QFileDialog *OpenDialog1 = nullptr;
     QTimer *Timer1 = nullptr;
 
-    // Both sides' samples and pictures, and what the loads read into.
-    stereoaim::FrameMemory Frames;
+    // Read through Frames, which waits until they are real and stored.
+    stereoaim::SampleStore LeftFrame{stereoaim::ZeroedBlock::Pages::Later};
+    stereoaim::SampleStore RightFrame{stereoaim::ZeroedBlock::Pages::Later};
+    // The stores' memory with the pictures' and what the loads read into.
+    stereoaim::FrameMemory Frames{*this, LeftFrame, RightFrame};
     float LeftScale = 1.0F;
     float RightScale = 1.0F;
     std::int32_t FrameWidth = 0;
