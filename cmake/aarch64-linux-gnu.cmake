@@ -49,7 +49,9 @@ endif()
 # with libc6:arm64's libc.so.6 (found in the multiarch folder) and hang the
 # Qt programs.  Without libc6:arm64 only the cross toolchain's glibc is
 # there, and -L points the loader at it.
-if(EXISTS /lib/ld-linux-aarch64.so.1)
+if(CMAKE_HOST_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+  # An arm64 machine runs them as they are, with no emulator.
+elseif(EXISTS /lib/ld-linux-aarch64.so.1)
   set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64-static)
 else()
   set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64-static -L /usr/aarch64-linux-gnu)

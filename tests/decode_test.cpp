@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "frames/FrameReader.h"
+#include "frames/LoadMemory.h"
 #include "frames/SampleStore.h"
 #include "TestApplication.h"
 #include "decoder/QtPictureDecoder.h"
@@ -778,6 +780,124 @@ TEST_P(Jpeg, LoadsAsQtReadsItOrIsRefusedWhenDamaged)
     ASSERT_EQ(result.width, width);
     ASSERT_EQ(result.height, height);
     EXPECT_TRUE(Samples(width, height) == want);
+}
+
+// --- JPEG colours --------------------------------------------------------------
+
+// Patches of saturated colours, 16 x 16 pixels each, three across and two
+// down: each is whole blocks of every component even with its colours at
+// half resolution, so that JPEG's loss moves a patch's middle by a few
+// levels, never from red towards blue.  Red and blue swapped would turn red
+// into blue, yellow into cyan, orange into azure.
+constexpr int PatchSide = 16;
+constexpr int PatchesAcross = 3;
+const std::vector<testing::Bgr> PatchColours = {
+    {0, 0, 255},   {0, 255, 0},   {255, 0, 0},   // red, green, blue
+    {0, 255, 255}, {255, 255, 0}, {0, 128, 255}, // yellow, cyan, orange
+};
+constexpr int PatchesWidth = PatchSide * PatchesAcross;
+constexpr int PatchesHeight = PatchSide * 2;
+// The most a sample in a patch's middle may differ from the patch's colour
+// (libjpeg-turbo gives 1).
+constexpr int ColourLoss = 8;
+
+// The patches as a JPEG of colours (TJPF_RGB) or of inks (TJPF_CMYK, an
+// Adobe file, whose inks are stored inverted: C, M, Y = R, G, B, K = 255
+// for no black).
+std::vector<std::uint8_t> PatchesJpeg(int pixelFormat)
+{
+    const std::size_t pixelBytes = pixelFormat == TJPF_CMYK ? 4 : 3;
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < PatchesHeight; ++y)
+        for (int x = 0; x < PatchesWidth; ++x) {
+            const testing::Bgr colour = PatchColours[static_cast<std::size_t>(
+                y / PatchSide * PatchesAcross + x / PatchSide)];
+            pixels.insert(pixels.end(), {colour.red, colour.green, colour.blue});
+            if (pixelBytes == 4)
+                pixels.push_back(255);
+        }
+    return TurboJpeg(pixels, PatchesWidth, PatchesHeight, pixelFormat, 0);
+}
+
+struct JpegColourCase {
+    const char *name;
+    int pixelFormat;
+    // Whether the load is offered a picture to draw, as the window's are,
+    // and leaves the samples to be stored after the picture is drawn.
+    bool withPicture;
+    // Whether the decoder draws the picture itself, rather than rows.
+    bool drawnByDecoder;
+};
+
+void PrintTo(const JpegColourCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class JpegColours : public ::testing::TestWithParam<JpegColourCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Paths, JpegColours,
+                         ::testing::Values(
+                             // Decoded straight into the picture, the samples taken from it.
+                             JpegColourCase{"IntoThePicture", TJPF_RGB, true, true},
+                             // Decoded into blue-green-red rows, with no picture.
+                             JpegColourCase{"IntoRows", TJPF_RGB, false, false},
+                             // Inks turned into rows by hand, the picture drawn from those.
+                             JpegColourCase{"InksIntoRowsAndThePicture", TJPF_CMYK, true, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Every path keeps red as red and blue as blue, in the samples and in the
+// picture the window shows (32-bit pixels, 0xFFRRGGBB).
+TEST_P(JpegColours, KeepRedAsRedAndBlueAsBlue)
+{
+    EnsureApplication();
+    const JpegColourCase &c = GetParam();
+    const std::vector<std::uint8_t> bytes = PatchesJpeg(c.pixelFormat);
+    ASSERT_FALSE(bytes.empty());
+
+    QtPictureDecoder decoder;
+    MemoryByteSource source(bytes);
+    LoadMemory memory;
+    memory.deferStore = c.withPicture;
+    FramePixels picture = testing::PictureRoom();
+    const FrameResult result = ReadFrame(source, Store(), 2048, 1536, &decoder,
+                                         c.withPicture ? &picture : nullptr, &memory);
+    ASSERT_TRUE(result.Loaded()) << FaultText(result);
+    EXPECT_EQ(memory.decoded.drawn, c.drawnByDecoder);
+    memory.StorePending();
+    ASSERT_EQ(result.width, PatchesWidth);
+    ASSERT_EQ(result.height, PatchesHeight);
+    QImage shown;
+    if (c.withPicture) {
+        ASSERT_EQ(picture.width, PatchesWidth);
+        ASSERT_EQ(picture.height, PatchesHeight);
+        shown = QImage(reinterpret_cast<const uchar *>(picture.pixels), picture.width,
+                       picture.height, picture.width * 4, QImage::Format_RGB32);
+    }
+
+    const auto near = [](int got, int want) { return std::abs(got - want) <= ColourLoss; };
+    for (std::size_t patch = 0; patch < PatchColours.size(); ++patch) {
+        const testing::Bgr want = PatchColours[patch];
+        const int left = static_cast<int>(patch) % PatchesAcross * PatchSide;
+        const int top = static_cast<int>(patch) / PatchesAcross * PatchSide;
+        std::size_t wrongSamples = 0, wrongPixels = 0;
+        // The patch's middle, 8 x 8 pixels, away from where smooth chroma
+        // upsampling blends it with its neighbours.
+        for (int row = top + 4; row < top + 12; ++row)
+            for (int x = left + 4; x < left + 12; ++x) {
+                const std::int32_t y = PatchesHeight - 1 - row; // samples count from the bottom
+                wrongSamples += !near(Store().At(x, y, 0), want.blue) ||
+                                !near(Store().At(x, y, 1), want.green) ||
+                                !near(Store().At(x, y, 2), want.red);
+                if (shown.isNull())
+                    continue;
+                const QRgb pixel = shown.pixel(x, row);
+                wrongPixels += !near(qBlue(pixel), want.blue) || !near(qGreen(pixel), want.green) ||
+                               !near(qRed(pixel), want.red);
+            }
+        EXPECT_EQ(wrongSamples, 0u) << "samples of patch " << patch;
+        EXPECT_EQ(wrongPixels, 0u) << "picture of patch " << patch;
+    }
 }
 
 } // namespace

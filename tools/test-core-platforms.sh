@@ -17,11 +17,27 @@
 # same compiler and flags.  The tests must pass as on the native build; the
 # one that compares with hardware long double says why it skips.
 #
-#   tools/test-core-platforms.sh [PLATFORM...]    default: all four
+#   tools/test-core-platforms.sh [PLATFORM...]
+#
+# By default all but aarch64, whose tests test.sh runs already, with the
+# whole program's, in its arm64 stage (and on an arm64 machine, natively).
+# A platform that needs an x86-64 machine is skipped on any other, in one
+# line that says why.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 gtest_source=/usr/src/googletest
+machine=$(dpkg --print-architecture)
+
+# needs_x86_64 PLATFORM: why the platform cannot run on this machine, when
+# it is not an x86-64 one; nothing when it can.
+needs_x86_64() {
+    [ "$machine" != amd64 ] || return 0
+    case "$1" in
+    long-double-64) echo "-mlong-double-64 is an option of x86 compilers only" ;;
+    windows) echo "Wine runs x86-64 Windows programs on x86-64 machines only" ;;
+    esac
+}
 
 # run_platform NAME TOOLCHAIN [CMAKE_OPTION...]
 run_platform() {
@@ -52,8 +68,13 @@ run_platform() {
 }
 
 platforms=("$@")
-((${#platforms[@]})) || platforms=(aarch64 long-double-64 windows limbs-32)
+((${#platforms[@]})) || platforms=(long-double-64 windows limbs-32)
 for platform in "${platforms[@]}"; do
+    reason=$(needs_x86_64 "$platform")
+    if [ -n "$reason" ]; then
+        echo "== core tests: $platform: skipped on this $machine machine: $reason"
+        continue
+    fi
     case "$platform" in
     aarch64) run_platform "$platform" "$root/cmake/aarch64-linux-gnu.cmake" ;;
     long-double-64 | limbs-32) run_platform "$platform" "$root/cmake/$platform.cmake" ;;

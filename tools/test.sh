@@ -2,15 +2,17 @@
 # Installs what is missing, builds, and runs every test headless: once in a
 # plain build and once built with AddressSanitizer and UBSan, both with
 # warnings as errors; in between, the whole program built for arm64 and
-# its tests run under qemu (on a machine that is not arm64 itself), the
-# core's tests on other platforms, and a short bounded run of each fuzz
-# target; last, the tests that drive loads under ThreadSanitizer.  The
-# widget tests that show the window run on Qt's offscreen platform and
-# again on a headless Weston and on Xvfb with openbox.
+# its tests run under qemu (on an x86-64 machine), the core's tests on
+# other platforms, and a short bounded run of each fuzz target; last, the
+# tests that drive loads under ThreadSanitizer.  The widget tests that
+# show the window run on Qt's offscreen platform and again on a headless
+# Weston and on Xvfb with openbox.  A stage this machine cannot run says
+# so in one line, and why.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/install-deps.sh" --tests
 jobs=$(nproc)
+machine=$(dpkg --print-architecture)
 export QT_QPA_PLATFORM=offscreen
 # The window tests run again on a headless Weston, which CTest starts in
 # each build folder and stops after them; stopped here as well when a run
@@ -31,19 +33,23 @@ ctest --test-dir "$root/build" --output-on-failure -j"$jobs"
 # The whole program, its benchmarks and tests for arm64, against Debian's
 # arm64 packages, every test program run under qemu: the window tests
 # offscreen, again on this machine's headless Weston with the seat module
-# the native build made, and on Xvfb; and its arm64 package checked.
-if [ "$(dpkg --print-architecture)" != arm64 ]; then
+# the native build made, and on Xvfb; and its arm64 package checked.  The
+# cross compiler, the arm64 packages and qemu are installed on x86-64
+# machines; on an arm64 one the native build above is that stage.
+if [ "$machine" = amd64 ]; then
   echo "== arm64"
   cmake -S "$root" -B "$root/build-aarch64/program" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake" -DCMAKE_BUILD_TYPE=Release \
     -DSTEREOAIM_WERROR=ON -DSTEREOAIM_WESTON_SEAT="$root/build/tests/desktops/WestonSeat.so" >/dev/null
   cmake --build "$root/build-aarch64/program" -j"$jobs"
   ctest --test-dir "$root/build-aarch64/program" --output-on-failure -j"$jobs"
+else
+  echo "== arm64: skipped on this $machine machine: the cross build for arm64 runs on x86-64 machines"
 fi
 
 # The core's tests where the platform differs in what the core leans on:
-# aarch64 under qemu, Windows under Wine, and this machine with long double
-# as double and without a 128-bit integer.
+# Windows under Wine, and this machine with long double as double and
+# without a 128-bit integer, as far as this machine can run them.
 "$root/tools/test-core-platforms.sh"
 
 # A short bounded run of each fuzz target over its seeds: everything but
