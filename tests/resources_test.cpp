@@ -1,6 +1,8 @@
 // The pictures that travel inside the window library: the aim marker, the
-// zoom glyphs and the window icon, read back from the embedded resources.
-// (The desktop's copies of the icon are checked by package_test.sh.)
+// zoom glyphs and the window icon, read back from the embedded resources;
+// and the program's icon at every pixel size the desktop asks for, read
+// from the source folder's resources/ as it is installed. (package_test.sh
+// checks what the package installs of it.)
 //
 // Loading a picture needs a QGuiApplication. The tests share one main()
 // (support/TestMain.cpp), so a global test environment creates the
@@ -18,9 +20,12 @@
 #include <QSet>
 #include <QString>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 #include "QtPrinting.h"
@@ -309,5 +314,100 @@ TEST(WindowIcon, IsTwoLinkedLensesInWhiteBlueAndBrown)
         EXPECT_EQ(icon.pixel(p.x, p.y), p.colour)
             << p.what << ": " << pixelText(icon, p.x, p.y).toStdString();
 }
+
+// The icon at each pixel size of the icon theme, where make_icons.sh writes
+// it and from where it is installed for the desktop.
+constexpr std::array<int, 7> IconPixelSizes = {16, 24, 32, 48, 64, 128, 256};
+
+QString iconFile(int size)
+{
+    return QStringLiteral(STEREOAIM_RESOURCES "/icons/hicolor/%1x%1/apps/").arg(size)
+        + QStringLiteral(STEREOAIM_APP_ID ".png");
+}
+
+QImage loadIcon(int size)
+{
+    const QString file = iconFile(size);
+    const QImage image(file);
+    EXPECT_FALSE(image.isNull()) << file.toStdString() << " is missing or unreadable";
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+// The pixels of one colour that run on from (x, y) in the direction (dx, dy),
+// (x, y) itself not counted.
+int runFrom(const QImage &image, int x, int y, int dx, int dy, QRgb colour)
+{
+    int run = 0;
+    for (int cx = x + dx, cy = y + dy; image.valid(cx, cy) && image.pixel(cx, cy) == colour;
+         cx += dx, cy += dy)
+        ++run;
+    return run;
+}
+
+// A cross as the icon's 32-unit grid places it: its centre, in units from
+// the top-left corner, and its colour. Each arm reaches 3.5 units from the
+// centre.
+struct IconCross {
+    double x, y;
+    QRgb colour;
+    const char *what;
+};
+
+constexpr std::array<IconCross, 2> IconCrosses = {{
+    {10.5, 15.5, IconBrown, "the left (blue) ring's brown cross"},
+    {21.5, 15.5, IconBlue, "the right (brown) ring's blue cross"},
+}};
+
+class IconSize : public ::testing::TestWithParam<int> { };
+
+TEST_P(IconSize, IsOpaqueInTheThreeColours)
+{
+    const int size = GetParam();
+    const QImage icon = loadIcon(size);
+    ASSERT_EQ(icon.size(), QSize(size, size));
+    expectOpaque(icon, "icon");
+    const QSet<QRgb> expected = {IconGround, IconBlue, IconBrown};
+    EXPECT_EQ(coloursOf(icon), expected);
+}
+
+// Where a renderer drops a stroke thinner than a pixel, a cross loses an
+// arm; drawn for its grid, each size keeps all four. A cross's centre is
+// found within a unit of where the grid places it: a pixel of the cross's
+// colour with a run of that colour going up, down, left and right, each at
+// least most of an arm long (at least 2 px).
+TEST_P(IconSize, ShowsBothCrossesWholeInTheOtherRingsColour)
+{
+    const int size = GetParam();
+    const QImage icon = loadIcon(size);
+    ASSERT_EQ(icon.size(), QSize(size, size));
+    const double pixelsPerUnit = size / 32.0;
+    const int leastArm = std::max(2, static_cast<int>(0.8 * 3.5 * pixelsPerUnit));
+    const int reach = std::max(1, static_cast<int>(std::ceil(pixelsPerUnit)));
+
+    for (const IconCross &cross : IconCrosses) {
+        const int centreX = static_cast<int>(cross.x * pixelsPerUnit);
+        const int centreY = static_cast<int>(cross.y * pixelsPerUnit);
+        bool found = false;
+        // The shortest arm of the best candidate, for the failure message.
+        int bestShortest = -1;
+        for (int y = centreY - reach; y <= centreY + reach && !found; ++y) {
+            for (int x = centreX - reach; x <= centreX + reach && !found; ++x) {
+                if (!icon.valid(x, y) || icon.pixel(x, y) != cross.colour)
+                    continue;
+                const int shortest = std::min({runFrom(icon, x, y, 0, -1, cross.colour),
+                    runFrom(icon, x, y, 0, 1, cross.colour), runFrom(icon, x, y, -1, 0, cross.colour),
+                    runFrom(icon, x, y, 1, 0, cross.colour)});
+                bestShortest = std::max(bestShortest, shortest);
+                found = shortest >= leastArm;
+            }
+        }
+        EXPECT_TRUE(found) << size << " px: " << cross.what << " is not whole near pixel ("
+                           << centreX << ", " << centreY << "): its shortest arm there is "
+                           << bestShortest << " px, not " << leastArm << " or more";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, IconSize, ::testing::ValuesIn(IconPixelSizes),
+    [](const auto &info) { return std::to_string(info.param) + "px"; });
 
 } // namespace
