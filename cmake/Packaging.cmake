@@ -42,22 +42,12 @@ if(STEREOAIM_BUILD_GUI)
 endif()
 
 # The copyright file in Debian's machine-readable format, with the licence's
-# holder and text taken from LICENSE. Everything installed is the project's
-# own work (the test images from elsewhere are not installed).
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
-file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
-if(NOT licence MATCHES "Copyright \\(c\\) ([^\n]+)\n")
-  message(FATAL_ERROR "LICENSE has no \"Copyright (c) <year> <holder>\" line")
-endif()
-set(STEREOAIM_COPYRIGHT ${CMAKE_MATCH_1})
-string(FIND "${licence}" "Permission is hereby granted" grant)
-if(grant EQUAL -1)
-  message(FATAL_ERROR "LICENSE does not hold the MIT grant")
-endif()
+# holder and text taken from LICENSE (cmake/Licence.cmake). Everything
+# installed is the project's own work (the test images from elsewhere are
+# not installed).
 # In a DEP-5 licence paragraph each line is indented by one space and an
 # empty line is written as a lone full stop.
-string(SUBSTRING "${licence}" ${grant} -1 licence)
-string(STRIP "${licence}" licence)
+set(licence "${STEREOAIM_LICENCE_GRANT}")
 string(REPLACE "\n\n" "\n.\n" licence "${licence}")
 string(REPLACE "\n" "\n " licence "${licence}")
 set(STEREOAIM_LICENCE_TEXT " ${licence}")

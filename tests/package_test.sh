@@ -119,14 +119,15 @@ check_icons() {
     colours=$(icon_colours < <(convert "$icon" -alpha off -depth 8 -unique-colors txt:-))
     [ "$colours" = "$icon_palette" ] ||
       fail "$what: the $size px icon is in $(wc -w <<<"$colours") colours, not the three $icon_palette: ${colours:0:80}"
-    # Root mean square difference from the largest scaled down, 0 to 1.
-    # Scaling down blends the edges that the icon draws crisp, so the same
-    # drawing differs by up to about 0.14 (at 16 px); another (mirrored,
-    # its colours swapped, shifted an eighth, a ring left out) by 0.25 or
-    # more.
-    difference=$(convert "$largest" -resize "${size}x${size}!" png:- |
-                   compare -metric RMSE "$icon" - null: 2>&1 | sed -n 's/.*(\(.*\))/\1/p') || true
-    awk -v d="$difference" 'BEGIN { exit !(d != "" && d < 0.18) }' ||
+    # Root mean square difference from the largest scaled down, 0 to 1,
+    # both softened by a pixel: scaling down blends the edges that the icon
+    # draws crisp, and the small sizes drawn for their own grid move a line
+    # by up to a pixel, which the softening forgives.  The same picture
+    # differs by up to about 0.07 (at 16 px); another (mirrored, its colours
+    # swapped, shifted an eighth, a ring left out) by 0.12 or more.
+    difference=$(convert "$icon" -blur 0x1 \( "$largest" -resize "${size}x${size}!" -blur 0x1 \) \
+                   -metric RMSE -compare -format '%[distortion]' info: 2>&1) || true
+    awk -v d="$difference" 'BEGIN { exit !(d ~ /^[0-9.]+(e-?[0-9]+)?$/ && d < 0.1) }' ||
       fail "$what: the $size px icon is not the picture of the 256 px one (difference $difference)"
   done
   icon=$theme/32x32/apps/$id.png

@@ -36,6 +36,7 @@ if $tests; then
     libgtest-dev libbenchmark-dev
     libturbojpeg0-dev  # the decode tests write JPEGs that Qt cannot
     xvfb xauth xdotool x11-utils imagemagick
+    librsvg2-bin icoutils  # the icon redrawn from its sources (tools/make_icons.sh)
     openbox  # a window manager, to see the window framed under Xvfb
     weston libweston-10-dev  # the window tests on a headless Wayland compositor
     clang-14 libclang-rt-14-dev valgrind  # fuzzing, sanitizers, memory checks

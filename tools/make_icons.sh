@@ -1,29 +1,74 @@
 #!/bin/sh
-# Draws the program's icon at every pixel size from its one scalable source,
-# with librsvg (rsvg-convert; Debian: librsvg2-bin) and ImageMagick.
+# Draws the program's icon at every pixel size the desktop and Windows ask
+# for, with librsvg (rsvg-convert; Debian: librsvg2-bin), ImageMagick and
+# icoutils (icotool).
 #
 #     tools/make_icons.sh [resources-folder]
 #
-# The folder defaults to resources/ beside this tools/ folder.  The source is
-# icons/hicolor/scalable/apps/io.github.stereoaim.stereoaim.svg in it, which
-# is also installed as the scalable icon.  From it this writes, beside it in
-# the same icon theme tree, the PNG at 16, 24, 32, 48, 64, 128 and 256 px,
-# and icon.xpm, the window's own icon: the 32 px drawing, pixel for pixel.
+# The folder defaults to resources/ beside this tools/ folder.  The icon has
+# two sources in it:
 #
-# The source asks for crisp edges, so librsvg blends no edge and every size
-# holds the icon's three colours only; the PNGs are written opaque, with
-# their palette of three and no time stamp, so that a rerun with the same
-# tools leaves the committed files as they are.
+# - icons/hicolor/scalable/apps/io.github.stereoaim.stereoaim.svg, the
+#   scalable drawing, also installed as the scalable icon: every size from
+#   32 px up is drawn from it;
+# - small-icons/<size>x<size>.xpm, the 16, 20 and 24 px sizes drawn by hand
+#   for their own grids, since the scalable drawing's crosses come to less
+#   than a pixel there and librsvg drops or thickens them unevenly.
+#
+# From them this writes the PNGs at 16, 24, 32, 48, 64, 128 and 256 px in
+# the icon theme tree beside the scalable one; the 20 and 40 px PNGs, which
+# only Windows asks for, in windows/; windows/stereoaim.ico, which holds the
+# eight sizes that Windows asks of a program's icon (16, 20, 24, 32,
+# 40, 48, 64 and 256 px); and icon.xpm, the window's own icon: the 32 px
+# drawing, pixel for pixel.
+#
+# The scalable source asks for crisp edges, so librsvg blends no edge and
+# every size holds the icon's three colours only; the PNGs are written
+# opaque, with their palette of three and no time stamp, so that a rerun
+# with the same tools leaves the committed files as they are.
 set -eu
 resources=${1:-$(dirname "$0")/../resources}
 id=io.github.stereoaim.stereoaim
 source=icons/hicolor/scalable/apps/$id.svg
 svg=$resources/$source
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# draw <size> <png>: the icon at one pixel size, from the drawing made for
+# that grid where there is one, else from the scalable source.
+draw() {
+  small=$resources/small-icons/$1x$1.xpm
+  if [ -f "$small" ]; then
+    convert "$small" -alpha off -strip PNG8:"$2"
+  else
+    rsvg-convert --width="$1" --height="$1" "$svg" | convert - -alpha off -strip PNG8:"$2"
+  fi
+}
 
 for size in 16 24 32 48 64 128 256; do
-  rsvg-convert --width="$size" --height="$size" "$svg" |
-    convert - -alpha off -strip PNG8:"$resources/icons/hicolor/${size}x${size}/apps/$id.png"
+  draw "$size" "$resources/icons/hicolor/${size}x${size}/apps/$id.png"
 done
+mkdir -p "$resources/windows"
+for size in 20 40; do
+  draw "$size" "$resources/windows/${size}x$size.png"
+done
+
+# The Windows icon.  Each size below 256 px is a 32-bit BMP image with its
+# mask, which every Windows reads; the 256 px one is a PNG, as Windows has
+# read it since Vista, and in the 32-bit RGBA that Windows asks of a PNG in
+# an icon, where the theme's PNG has a palette.
+png() {
+  case $1 in
+    20 | 40) echo "$resources/windows/$1x$1.png" ;;
+    *) echo "$resources/icons/hicolor/$1x$1/apps/$id.png" ;;
+  esac
+}
+set --
+for size in 16 20 24 32 40 48 64; do
+  set -- "$@" --bit-depth=32 "$(png "$size")"
+done
+convert "$(png 256)" -define png:color-type=6 -strip PNG32:"$scratch/256.png"
+icotool --create --output="$resources/windows/stereoaim.ico" "$@" --raw="$scratch/256.png"
 
 # The XPM from the 32 px PNG's pixels ("x,y: (r,g,b)  #RRGGBB ..." a line,
 # row by row): white is "." as the ground, the other colours letters in the
