@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QIcon>
@@ -213,12 +214,10 @@ TForm1::TForm1(QWidget *Owner)
     stereoaim::SetSingleBorder(*this);
     stereoaim::CentreOnDesktop(*this);
 
-    OpenDialog1 = new stereoaim::FileOpenDialog(this);
-    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    // Our own dialog on every desktop, the same one the tests drive.
-    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
+    // The file dialog follows the first paint (OpenDialog()), in the folder
+    // the program starts in, whatever is current by then.
+    StartFolder = QDir::currentPath();
+    new AfterNextPaint(this, [this] { OpenDialog(); });
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -328,9 +327,23 @@ void TForm1::Button2Click(QObject * /*Sender*/)
     ChooseAndLoad(RightSide);
 }
 
+QFileDialog *TForm1::OpenDialog()
+{
+    if (OpenDialog1 == nullptr) {
+        OpenDialog1 = new stereoaim::FileOpenDialog(this, {}, StartFolder);
+        OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+        OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+        OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+        // Our own dialog on every desktop, the same one the tests drive.
+        OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
+    }
+    return OpenDialog1;
+}
+
 void TForm1::ChooseAndLoad(int side)
 {
-    if (OpenDialog1->exec() == QDialog::Accepted && !OpenDialog1->selectedFiles().isEmpty())
+    QFileDialog *dialog = OpenDialog();
+    if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
         LoadFrame(side);
 }
 

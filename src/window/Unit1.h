@@ -29,6 +29,12 @@ public:
     float Scale(int side) const;
     std::int32_t CurrentFrameWidth() const { return FrameWidth; }
     std::int32_t CurrentFrameHeight() const { return FrameHeight; }
+    // The file dialog of both loads, OpenDialog1.  Qt's dialog costs more to
+    // make than the rest of the window (on Wayland and X11 chiefly its icons,
+    // looked for in the desktop's icon theme), so the window is shown
+    // without it and makes it right after its first paint, while the user
+    // looks at it, or here when it is asked for before that.
+    QFileDialog *OpenDialog();
 
 private:
     void Button1Click(QObject *Sender);
@@ -74,6 +80,8 @@ private:
     void WaitForLoadMemory();
 
     QFileDialog *OpenDialog1 = nullptr;
+    // The working folder at the window's creation, where the dialog opens.
+    QString StartFolder;
     QTimer *Timer1 = nullptr;
 
     std::unique_ptr<stereoaim::SampleStore> LeftFrame;
