@@ -220,10 +220,13 @@ bool FileOpenDialog::HoldKey(QObject *watched, QEvent *event)
     if (replaying_ || closing_ || !FramesRaceTheClose() || event->type() != QEvent::KeyPress)
         return false;
     const int key = static_cast<QKeyEvent *>(event)->key();
-    auto *list = qobject_cast<QWidget *>(watched);
-    if ((key != Qt::Key_Return && key != Qt::Key_Enter) || list == nullptr || list == this ||
-        !list->isVisible())
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
         return false;
+    const std::vector<QWidget *> lists = ShownLists(*this);
+    const auto shown = std::find(lists.begin(), lists.end(), watched);
+    if (shown == lists.end())
+        return false;
+    QWidget *list = *shown;
     std::shared_ptr<QEvent> held(event->clone());
     QPointer<QWidget> to(list);
     new QuietFrames(this, {list, this}, [this, held, to] {
