@@ -46,6 +46,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QtGui/qtestsupport_gui.h>
 
 #include <algorithm>
 #include <chrono>
@@ -171,8 +172,19 @@ private:
 };
 
 // The window or the viewer, seen the same way: a dialog, a button and a
-// picture for each side.
+// picture for each side.  It goes where no frame of it is in flight.
 struct Subject {
+    Subject() = default;
+    Subject(Subject &&) = default;
+    Subject &operator=(Subject &&) = delete;
+    Subject(const Subject &) = delete;
+    Subject &operator=(const Subject &) = delete;
+    ~Subject()
+    {
+        if (QWidget *shown = window.get())
+            stereoaim::testing::CloseBetweenFrames(*shown, [shown] { shown->hide(); });
+    }
+
     std::unique_ptr<QWidget> window;
     QFileDialog *dialog = nullptr;
     QAbstractButton *buttons[2] = {};
@@ -184,7 +196,6 @@ Subject MakeWindow()
     Subject subject;
     subject.window = std::make_unique<TForm1>();
     QWidget &form = *subject.window;
-    subject.dialog = form.findChild<QFileDialog *>(QStringLiteral("OpenDialog1"));
     subject.buttons[0] = form.findChild<QAbstractButton *>(QStringLiteral("Button1"));
     subject.buttons[1] = form.findChild<QAbstractButton *>(QStringLiteral("Button2"));
     subject.pictures[0] = form.findChild<QWidget *>(QStringLiteral("Image1"));
@@ -208,6 +219,8 @@ Subject MakeViewer()
 struct Load {
     double ms = 0;
     long faults = 0;
+    // From the press of the button to the dialog shown.
+    double dialogMs = 0;
 };
 
 // One load as the user makes it: the side's button, the file chosen in the
@@ -227,18 +240,35 @@ void ReactAsAPerson()
 Load TimedLoad(Subject &subject, int side, const std::string &path)
 {
     ReactAsAPerson();
+    // The window makes its dialog once it has painted; half a second on,
+    // it has one.
+    if (subject.dialog == nullptr)
+        subject.dialog = subject.window->findChild<QFileDialog *>(QStringLiteral("OpenDialog1"));
+    if (subject.dialog == nullptr) {
+        std::fprintf(stderr, "the window has no file dialog half a second after it showed\n");
+        std::exit(1);
+    }
     PaintWatch watch(subject.pictures[side]);
     Clock::time_point accepted;
+    Clock::time_point shown;
     long faults = 0;
-    stereoaim::testing::ChooseWhenShown(subject.dialog, QString::fromStdString(path), [&] {
-        faults = MinorFaults();
-        accepted = Clock::now();
-    });
+    stereoaim::testing::ChooseWhenShown(
+        subject.dialog, QString::fromStdString(path),
+        [&] {
+            faults = MinorFaults();
+            accepted = Clock::now();
+        },
+        [&] {
+            (void)QTest::qWaitForWindowExposed(subject.dialog->windowHandle(), 5000);
+            shown = Clock::now();
+        });
+    const Clock::time_point pressed = Clock::now();
     subject.buttons[side]->click();
     // Paints before the load ended showed the picture before it.
     watch.Reset();
     watch.Wait();
-    return {Milliseconds(Clock::now() - accepted), MinorFaults() - faults};
+    return {Milliseconds(Clock::now() - accepted), MinorFaults() - faults,
+            Milliseconds(shown - pressed)};
 }
 
 struct Round {
@@ -495,6 +525,9 @@ LOAD_BENCHMARK(JpegViewer);
 struct Figures {
     std::vector<double> first, later, startup, decode, libpng;
     std::vector<double> firstFaults, laterFaults;
+    // The first dialog of each window: the press to the dialog shown, and
+    // that with the load after it.
+    std::vector<double> firstDialog, firstThroughDialog;
 };
 
 Figures Collect(const std::string &name)
@@ -513,6 +546,8 @@ Figures Collect(const std::string &name)
                 figures.first.push_back(load.ms);
                 figures.firstFaults.push_back(double(load.faults));
             }
+            figures.firstDialog.push_back(round.first[0].dialogMs);
+            figures.firstThroughDialog.push_back(round.first[0].dialogMs + round.first[0].ms);
             for (const Load &load : round.later) {
                 figures.later.push_back(load.ms);
                 figures.laterFaults.push_back(double(load.faults));
@@ -571,6 +606,11 @@ void Summary(const char *format, const std::string &window, const std::string &v
                 Median(v.laterFaults));
     std::printf("  created to first paint, median %7.1f | %7.1f\n", Median(w.startup),
                 Median(v.startup));
+    std::printf("  first dialog, press to shown   %7.1f | %7.1f\n", Median(w.firstDialog),
+                Median(v.firstDialog));
+    std::printf("  first load through the dialog  %7.1f | %7.1f   (press to shown, accept to "
+                "painted)\n",
+                Median(w.firstThroughDialog), Median(v.firstThroughDialog));
 }
 
 } // namespace
@@ -603,8 +643,9 @@ int main(int argc, char **argv)
             const Load one = TimedLoad(subject, 0, first);
             const Load other = TimedLoad(subject, 1, second);
             std::printf("first %s loads of this process, %s: %.1f ms (%ld page faults), "
-                        "%.1f ms (%ld)\n",
-                        what, who, one.ms, one.faults, other.ms, other.faults);
+                        "%.1f ms (%ld); the dialog shown %.1f ms, %.1f ms after the press\n",
+                        what, who, one.ms, one.faults, other.ms, other.faults, one.dialogMs,
+                        other.dialogMs);
             return one;
         };
         const Load left = twoLoads("BMP (left, right)", files.bmp.a.Path(), files.bmp.b.Path());

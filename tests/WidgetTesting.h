@@ -38,11 +38,12 @@ inline QString Text(const QWidget &form, const char *name)
     return Control<QLineEdit>(form, name)->text();
 }
 
-// A test's main window, deleted only once its last frame has come.
+// A test's main window, hidden where no frame of it is in flight, then
+// deleted.
 struct FormDeleter {
     void operator()(TForm1 *form) const
     {
-        LetLastFrameArrive(*form);
+        CloseBetweenFrames(*form, [form] { form->hide(); });
         delete form;
     }
 };
@@ -71,15 +72,15 @@ public:
 
 // Presses a load button and, once the file dialog runs, chooses `path` in it
 // (or cancels it when the path is empty).
-inline void LoadThroughDialog(QWidget &form, const char *button, const std::string &path)
+inline void LoadThroughDialog(TForm1 &form, const char *button, const std::string &path)
 {
-    ChooseWhenShown(Control<QFileDialog>(form, "OpenDialog1"), QString::fromStdString(path));
+    ChooseWhenShown(form.OpenDialog(), QString::fromStdString(path));
     Control<QPushButton>(form, button)->click();
 }
 
 // Writes the frame that `layout` describes to a temporary file and loads it
 // with `button`, as a user would.
-inline void LoadFrame(QWidget &form, const char *button, const BmpLayout &layout)
+inline void LoadFrame(TForm1 &form, const char *button, const BmpLayout &layout)
 {
     TempFile file(MakeBmp(layout));
     LoadThroughDialog(form, button, file.Path());

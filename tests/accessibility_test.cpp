@@ -23,7 +23,7 @@ protected:
     // The form's own controls, not those of the file dialog it carries.
     QList<QWidget *> Controls() const
     {
-        const QWidget *dialog = Control<QFileDialog>(*form, "OpenDialog1");
+        const QWidget *dialog = form->OpenDialog();
         QList<QWidget *> controls;
         for (QWidget *widget : form->findChildren<QWidget *>())
             if (widget != dialog && !dialog->isAncestorOf(widget))

@@ -296,7 +296,7 @@ TEST_F(DesktopTest, CompletionListClosesWithTheDialogAndTheNextClickReachesTheWi
 {
     ASSERT_TRUE(WaitActive(*form));
     const TempFile file(MakeBmp({.width = 64, .height = 48}));
-    auto *dialog = Control<QFileDialog>(*form, "OpenDialog1");
+    auto *dialog = form->OpenDialog();
     // Owns the timer, so that it never outlives the test.
     QObject guard;
     bool listShown = false;
@@ -304,17 +304,15 @@ TEST_F(DesktopTest, CompletionListClosesWithTheDialogAndTheNextClickReachesTheWi
         auto *nameEdit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         if (!QTest::qWaitFor([nameEdit] { return nameEdit->hasFocus(); })) {
             ADD_FAILURE() << "the file dialog's name edit never took the focus";
-            dialog->reject();
+            CloseBetweenFrames(*dialog, [dialog] { dialog->reject(); });
             return;
         }
         QTest::keyClicks(nameEdit, QString::fromStdString(file.Path()));
         listShown = QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; });
-        // The Return closes both windows: their last frames come first.
-        if (QWidget *list = QApplication::activePopupWidget())
-            LetLastFrameArrive(*list);
-        LetLastFrameArrive(*dialog);
-        // Keys go to the window that has the keyboard, and on to the list.
-        QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+        // The Return closes both windows. Keys go to the window that has
+        // the keyboard, and on to the list.
+        CloseBetweenFrames({QApplication::activePopupWidget(), dialog},
+                           [dialog] { QTest::keyClick(dialog->windowHandle(), Qt::Key_Return); });
     });
     Control<QPushButton>(*form, "Button1")->click();
     ASSERT_TRUE(listShown) << "typing the name showed no completion list";
@@ -329,8 +327,7 @@ TEST_F(DesktopTest, CompletionListClosesWithTheDialogAndTheNextClickReachesTheWi
         if (dialog->isVisible()) {
             opened = true;
             watch.stop();
-            LetLastFrameArrive(*dialog);
-            dialog->reject();
+            CloseBetweenFrames(*dialog, [dialog] { dialog->reject(); });
         }
     });
     watch.start();

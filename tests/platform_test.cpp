@@ -34,6 +34,7 @@
 #include "platform/MarkerPicture.h"
 #include "platform/ScrollPane.h"
 #include "platform/TabStopLabel.h"
+#include "support/WaylandFrames.h"
 
 namespace stereoaim {
 namespace {
@@ -60,7 +61,7 @@ void CloseReportWhenShown(ShownReport &report)
         if (box == nullptr)
             return;
         report = {box->windowTitle(), box->text(), true};
-        box->accept();
+        testing::CloseBetweenFrames(*box, [box] { box->accept(); });
     });
 }
 

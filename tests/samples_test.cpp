@@ -133,15 +133,21 @@ INSTANTIATE_TEST_SUITE_P(Surfaces, SamplesTest,
                          [](const auto &info) { return std::string(info.param.name); });
 
 // The run script starts the program in the sample pair's folder so that
-// the first file dialog opens there.
+// the first file dialog opens there.  The dialog is made after the window
+// shows, and opens there even when another folder is current by then.
 TEST(SamplesFolder, FileDialogOpensInTheFolderTheProgramStartsIn)
 {
     TestApplication();
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(Folder)));
-    TForm1 form;
-    const QDir opened = Control<QFileDialog>(form, "OpenDialog1")->directory();
+    FormPtr form = MakeForm();
     QDir::setCurrent(before);
+    form->show();
+    const auto made = [&form] {
+        return form->findChild<QFileDialog *>(QStringLiteral("OpenDialog1"));
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&made] { return made() != nullptr; }));
+    const QDir opened = made()->directory();
     EXPECT_EQ(opened.canonicalPath(), QDir(QString::fromStdString(Folder)).canonicalPath());
     EXPECT_TRUE(opened.exists(QStringLiteral("left.bmp")));
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -309,7 +310,7 @@ TEST(DesktopCentring, WholeFrameIsCentredOnTheDesktop)
     };
     ASSERT_NE(window.frameGeometry().size(), window.size()) << "the test platform draws a frame";
     EXPECT_TRUE(QTest::qWaitFor(centred, 2000));
-    LetLastFrameArrive(window);
+    CloseBetweenFrames(window, [&window] { window.hide(); });
 }
 
 TEST_F(WindowTest, TabStopsFollowTheForm)
@@ -1034,16 +1035,105 @@ TEST_F(WindowTest, EnterAndReturnPressTheFocusedButton)
     }
 
     // A load button runs the file dialog.
-    auto *dialog = Control<QFileDialog>(*form, "OpenDialog1");
+    auto *dialog = form->OpenDialog();
     const auto opened = std::make_shared<bool>(false);
     QTimer::singleShot(0, dialog, [dialog, opened] {
         *opened = dialog->isVisible();
-        LetLastFrameArrive(*dialog);
-        dialog->reject();
+        CloseBetweenFrames(*dialog, [dialog] { dialog->reject(); });
     });
     W("Button1")->setFocus();
     QTest::keyClick(form->windowHandle(), Qt::Key_Return);
     EXPECT_TRUE(*opened);
+}
+
+// Counts the paints of a window's widgets while it lives.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(const QWidget *window) : window_(window)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~PaintCount() override { QCoreApplication::instance()->removeEventFilter(this); }
+    PaintCount(const PaintCount &) = delete;
+    PaintCount &operator=(const PaintCount &) = delete;
+
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->window() == window_)
+            ++count;
+        return false;
+    }
+
+private:
+    const QWidget *window_;
+};
+
+// Every way a user closes the file dialog ends its run with its answer,
+// once.  On Wayland the close waits until no frame of the dialog is in
+// flight (Qt 6.4.2's Wayland client aborts when one is), and the dialog
+// paints nothing meanwhile, which would start a frame.  The dialog is
+// closed here as a user closes it, not between frames as the other tests
+// close their windows: its own wait is what is under test.
+TEST_F(WindowTest, EachCloseOfTheFileDialogEndsItsRunOnceWithItsAnswer)
+{
+    Show();
+    const TempFile file(MakeBmp({.width = 8, .height = 8}));
+    const QString path = QString::fromStdString(file.Path());
+    QFileDialog *dialog = form->OpenDialog();
+    auto *nameEdit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    auto *buttons = dialog->findChild<QDialogButtonBox *>();
+    struct Case {
+        const char *what;
+        std::function<void()> close;
+        int answer;
+    };
+    const Case cases[] = {
+        {"Return in the name field",
+         [&] {
+             nameEdit->setText(path);
+             QTest::keyClick(nameEdit, Qt::Key_Return);
+         },
+         QDialog::Accepted},
+        {"the open button",
+         [&] {
+             nameEdit->setText(path);
+             buttons->button(QDialogButtonBox::Open)->click();
+         },
+         QDialog::Accepted},
+        {"Escape", [&] { QTest::keyClick(dialog, Qt::Key_Escape); }, QDialog::Rejected},
+        {"a close of its window", [&] { dialog->close(); }, QDialog::Rejected},
+    };
+    const bool wayland = QGuiApplication::platformName() == QLatin1String("wayland");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        int finished = 0;
+        const QMetaObject::Connection counted =
+            QObject::connect(dialog, &QDialog::finished, [&finished] { ++finished; });
+        bool shown = false;
+        bool waited = false;
+        int paints = -1;
+        QObject guard;
+        QTimer::singleShot(0, &guard, [&] {
+            shown = QTest::qWaitForWindowExposed(dialog->windowHandle());
+            const PaintCount count(dialog);
+            c.close();
+            waited = dialog->isVisible();
+            (void)QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 2000);
+            paints = count.count;
+        });
+        EXPECT_EQ(dialog->exec(), c.answer);
+        QObject::disconnect(counted);
+        EXPECT_TRUE(shown);
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(finished, 1);
+        EXPECT_EQ(paints, 0);
+        EXPECT_EQ(waited, wayland) << "the close waits for the dialog's frame on Wayland only";
+    }
+    EXPECT_EQ(dialog->selectedFiles(), QStringList{path});
 }
 
 TEST_F(WindowTest, PaneClampsItsPositionToTheContent)
@@ -1105,6 +1195,30 @@ TEST(StartUp, FailedCreationIsReportedTheLoopNeverRunsAndTheResultIsZero)
     }
 }
 
+// Qt's file dialog costs more to make than the rest of the window, so the
+// window is made and painted without it; it follows the first paint, or
+// comes when first asked for.
+TEST(StartUp, FileDialogIsMadeAfterTheFirstPaintOrWhenAskedFor)
+{
+    TestApplication();
+    FormPtr form = MakeForm();
+    const auto made = [&form] {
+        return form->findChild<QFileDialog *>(QStringLiteral("OpenDialog1"));
+    };
+    EXPECT_EQ(made(), nullptr);
+    form->show();
+    EXPECT_EQ(made(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&made] { return made() != nullptr; }));
+    EXPECT_FALSE(made()->isVisible());
+    EXPECT_EQ(form->OpenDialog(), made());
+
+    FormPtr unshown = MakeForm();
+    QFileDialog *asked = unshown->OpenDialog();
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(asked->objectName(), QStringLiteral("OpenDialog1"));
+    EXPECT_EQ(unshown->OpenDialog(), asked);
+}
+
 TEST(StartUp, WindowIsForm1UntilClosedAndTheResultIsZero)
 {
     TestApplication();
@@ -1115,10 +1229,8 @@ TEST(StartUp, WindowIsForm1UntilClosedAndTheResultIsZero)
     QTimer::singleShot(0, &guard, [&] {
         during = Form1;
         shown = Form1 != nullptr && Form1->isVisible();
-        if (Form1 != nullptr) {
-            LetLastFrameArrive(*Form1);
-            Form1->close();
-        }
+        if (Form1 != nullptr)
+            CloseBetweenFrames(*Form1, [] { Form1->close(); });
     });
     // Only if closing the window left the loop running.
     bool stuck = false;

@@ -7,12 +7,34 @@ namespace stereoaim {
 // Qt's file dialog, whose completion list closes with it.  The list opens
 // while a name is typed; when Return then accepts the dialog, the list
 // stays open over the window, and the next click anywhere only closes it.
+//
+// On Wayland the dialog's closes (accept, reject, Escape, Return, and the
+// Return that closes its completion list with it) wait until no frame of
+// its windows is in flight; see FileOpenDialog.cpp.
 class FileOpenDialog : public QFileDialog {
     Q_OBJECT
 public:
     using QFileDialog::QFileDialog;
 
     void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Hides the completion lists, then closes the dialog.
+    void Close(int result);
+    // Returns true when it has taken `event`, a key for a shown completion
+    // list of the dialog, to give it back once no frame is in flight.
+    bool HoldKey(QObject *watched, QEvent *event);
+
+    // Watches the completion lists for the keys that close them.
+    bool watchingLists_ = false;
+    // A key given back, which goes its way without being held again.
+    bool replaying_ = false;
+    // While true, a close is waiting for the frames of the dialog's windows.
+    bool closing_ = false;
 };
 
 } // namespace stereoaim

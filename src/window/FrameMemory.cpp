@@ -1,45 +1,16 @@
 #include "FrameMemory.h"
 
-#include <QEvent>
-#include <QTimer>
 #include <QWidget>
 
 #include <exception>
-#include <functional>
 #include <memory>
 #include <utility>
+
+#include "AfterNextPaint.h"
 
 namespace stereoaim {
 
 namespace {
-
-// Calls `then` once, from the event loop, after the next paint of a widget,
-// and goes.
-class AfterNextPaint final : public QObject {
-public:
-    AfterNextPaint(QWidget *widget, std::function<void()> then)
-        : QObject(widget), then_(std::move(then))
-    {
-        widget->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            // After the paint, not in it.
-            QTimer::singleShot(0, this, [this] {
-                then_();
-                deleteLater();
-            });
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> then_;
-};
 
 // Waits for what `made` stands for; passes on what it threw, once.
 void WaitOnce(std::shared_future<void> &made)
@@ -50,11 +21,10 @@ void WaitOnce(std::shared_future<void> &made)
 
 } // namespace
 
-FrameMemory::FrameMemory(QWidget &window, SampleStore &left, SampleStore &right)
+FrameMemory::FrameMemory(SampleStore &left, SampleStore &right)
     : left_(left), right_(right), pictures_(ZeroedBlock::Pages::Later)
 {
     buffers_.deferStore = true;
-    new AfterNextPaint(&window, [this] { MakeReal(); });
 }
 
 void FrameMemory::MakeReal()

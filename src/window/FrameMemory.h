@@ -26,13 +26,16 @@ namespace stereoaim {
 // for all of that first.  Sides count 0 left, 1 right.
 class FrameMemory {
 public:
-    // Made real after the next paint of `window`, the widget that owns this
-    // memory; `left` and `right` are its sample stores, made with their
+    // `left` and `right` are the window's sample stores, made with their
     // pages left for later, and outlive this.
-    FrameMemory(QWidget &window, SampleStore &left, SampleStore &right);
+    FrameMemory(SampleStore &left, SampleStore &right);
 
     FrameMemory(const FrameMemory &) = delete;
     FrameMemory &operator=(const FrameMemory &) = delete;
+
+    // Starts making it all real, on a thread of its own; the window calls
+    // this once, right after its first paint.
+    void MakeReal();
 
     // Where a load of one side goes.
     struct LoadTarget {
@@ -60,7 +63,6 @@ public:
 private:
     void WaitForMemory();
     void WaitForLoadMemory();
-    void MakeReal();
     void StoreAfterPaint(QWidget &picture);
 
     SampleStore &left_;

@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QIcon>
@@ -7,6 +8,7 @@
 
 #include <chrono>
 
+#include "AfterNextPaint.h"
 #include "DesktopCentring.h"
 #include "decoder/QtPictureDecoder.h"
 #include "frames/FrameReader.h"
@@ -152,12 +154,15 @@ TForm1::TForm1(QWidget *Owner) : QWidget(Owner)
     stereoaim::SetSingleBorder(*this);
     stereoaim::CentreOnDesktop(*this);
 
-    OpenDialog1 = new stereoaim::FileOpenDialog(this);
-    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    // Our own dialog on every desktop, the same one the tests drive.
-    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
+    // Right after the first paint, the frames' memory starts to be made real
+    // on its thread, and the file dialog is made here meanwhile
+    // (OpenDialog()), in the folder the program starts in, whatever is
+    // current by then.
+    StartFolder = QDir::currentPath();
+    new stereoaim::AfterNextPaint(this, [this] {
+        Frames.MakeReal();
+        OpenDialog();
+    });
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -236,9 +241,23 @@ void TForm1::Button2Click(QObject * /*Sender*/)
     ChooseAndLoad(RightSide);
 }
 
+QFileDialog *TForm1::OpenDialog()
+{
+    if (OpenDialog1 == nullptr) {
+        OpenDialog1 = new stereoaim::FileOpenDialog(this, {}, StartFolder);
+        OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+        OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+        OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+        // Our own dialog on every desktop, the same one the tests drive.
+        OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
+    }
+    return OpenDialog1;
+}
+
 void TForm1::ChooseAndLoad(int side)
 {
-    if (OpenDialog1->exec() == QDialog::Accepted && !OpenDialog1->selectedFiles().isEmpty())
+    QFileDialog *dialog = OpenDialog();
+    if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
         LoadFrame(side);
 }
 

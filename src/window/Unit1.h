@@ -26,6 +26,12 @@ public:
     float Scale(int side) const;
     std::int32_t CurrentFrameWidth() const { return FrameWidth; }
     std::int32_t CurrentFrameHeight() const { return FrameHeight; }
+    // The file dialog of both loads, OpenDialog1.  Qt's dialog costs more to
+    // make than the rest of the window (on Wayland and X11 chiefly its icons,
+    // looked for in the desktop's icon theme), so the window is shown
+    // without it and makes it right after its first paint, while the user
+    // looks at it, or here when it is asked for before that.
+    QFileDialog *OpenDialog();
 
 private:
     void Button1Click(QObject *Sender);
@@ -63,13 +69,15 @@ private:
     void WireEvents();
 
     QFileDialog *OpenDialog1 = nullptr;
+    // The working folder at the window's creation, where the dialog opens.
+    QString StartFolder;
     QTimer *Timer1 = nullptr;
 
     // Read through Frames, which waits until they are real and stored.
     stereoaim::SampleStore LeftFrame{stereoaim::ZeroedBlock::Pages::Later};
     stereoaim::SampleStore RightFrame{stereoaim::ZeroedBlock::Pages::Later};
     // The stores' memory with the pictures' and what the loads read into.
-    stereoaim::FrameMemory Frames{*this, LeftFrame, RightFrame};
+    stereoaim::FrameMemory Frames{LeftFrame, RightFrame};
     float LeftScale = 1.0F;
     float RightScale = 1.0F;
     std::int32_t FrameWidth = 0;

@@ -18,29 +18,35 @@
 namespace stereoaim::testing {
 
 // Once `dialog` runs (the caller opens it next), types `path` into its name
-// field and accepts, or cancels it when the path is empty.  `atAccept` runs
-// right before the accept.
+// field and accepts, or cancels it when the path is empty.  `atShown` runs
+// once the dialog runs, before anything else, `atAccept` right before the
+// accept.
 inline void ChooseWhenShown(QFileDialog *dialog, const QString &path,
-                            std::function<void()> atAccept = {})
+                            std::function<void()> atAccept = {}, std::function<void()> atShown = {})
 {
-    QTimer::singleShot(0, dialog, [dialog, path, atAccept = std::move(atAccept)] {
-        // The dialog goes at once, but not before its frames have come. What
-        // follows dirties it without painting it, so no new frame starts.
-        LetLastFrameArrive(*dialog);
-        if (path.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        // Until the name field has the focus, which a compositor gives in
-        // its own time, the list keeps the previous choice selected, and the
-        // dialog would return that one; once the field has the focus the
-        // dialog ignores selectFile().
-        dialog->findChild<QAbstractItemView *>(QStringLiteral("listView"))->clearSelection();
-        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
-        if (atAccept)
-            atAccept();
-        static_cast<QDialog *>(dialog)->accept();
-    });
+    QTimer::singleShot(
+        0, dialog, [dialog, path, atAccept = std::move(atAccept), atShown = std::move(atShown)] {
+            if (atShown)
+                atShown();
+            // The choice dirties the dialog, and the close lets it go: both
+            // where no frame of it is in flight, and nothing paints in between.
+            CloseBetweenFrames(*dialog, [dialog, &path, &atAccept] {
+                if (path.isEmpty()) {
+                    dialog->reject();
+                    return;
+                }
+                // Until the name field has the focus, which a compositor gives
+                // in its own time, the list keeps the previous choice selected,
+                // and the dialog would return that one; once the field has the
+                // focus the dialog ignores selectFile().
+                dialog->findChild<QAbstractItemView *>(QStringLiteral("listView"))
+                    ->clearSelection();
+                dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
+                if (atAccept)
+                    atAccept();
+                static_cast<QDialog *>(dialog)->accept();
+            });
+        });
 }
 
 } // namespace stereoaim::testing
