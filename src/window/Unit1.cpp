@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QIcon>
@@ -344,7 +345,9 @@ void TForm1::ShowFrameSize(int side)
 
 void TForm1::LoadFrame(int side)
 {
-    Edit1->setText(OpenDialog1->selectedFiles().value(0));
+    // The path as the system writes it (C:\... on Windows), in Edit1 and in
+    // every message that names the file.
+    Edit1->setText(QDir::toNativeSeparators(OpenDialog1->selectedFiles().value(0)));
     const QString path = Edit1->text();
     const Side s = SideOf(side);
 
