@@ -451,7 +451,9 @@ TEST(TabStopLabel, TabsAdvanceToStopsEightAverageWidthsApart)
 {
     App();
     TabStopLabel label;
-    QFont font(QStringLiteral("Arial"));
+    // The table's face: Arial, or where a system has none, Liberation Sans.
+    QFont font;
+    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
     font.setPixelSize(11);
     label.setFont(font);
     // The classic average width of Arial at 11 pixels, which Liberation
