@@ -165,6 +165,9 @@ TEST(Application, CaptionsCarryNoDisplayName)
 
 TEST(Application, LinksItsWindowsToTheDesktopEntryThatIsInstalled)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows has no desktop entries: a window shows the program's own icon and name";
+#endif
     App();
     // Without the link a Wayland desktop shows a generic icon and no name
     // for the running window.
