@@ -33,6 +33,7 @@
 #include "platform/MarkerPicture.h"
 #include "platform/TabStopLabel.h"
 #include "support/BmpBuilder.h"
+#include "support/UnreadableFile.h"
 
 namespace stereoaim::testing {
 namespace {
@@ -434,8 +435,8 @@ TEST_F(WindowTest, RefusedFilesAreReportedAndLeaveTheSideAsItWas)
 TEST_F(WindowTest, UnreadableFileIsReported)
 {
     ReportCatcher reports;
-    // Opens, but its first read fails.
-    LoadThroughDialog(*form, "Button1", "/proc/self/mem");
+    const UnreadableFile file;
+    LoadThroughDialog(*form, "Button1", file.Path());
     ASSERT_EQ(reports.messages.size(), 1);
     EXPECT_EQ(form->CurrentFrameWidth(), 320);
     EXPECT_EQ(W("Image1")->size(), QSize(490, 321));
