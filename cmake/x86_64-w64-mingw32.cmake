@@ -45,3 +45,9 @@ set(STEREOAIM_WINEPREFIX "${CMAKE_BINARY_DIR}/wine" CACHE PATH
   "The Wine prefix in which the build's programs run")
 set(CMAKE_CROSSCOMPILING_EMULATOR
   "${CMAKE_CURRENT_LIST_DIR}/../tools/wine-run.sh;${STEREOAIM_WINEPREFIX};--dlls=${stereoaim_dll_path}")
+
+# Under Wine this machine's files are on drive Z:.  A path without a drive
+# is taken on the current drive, which a program may change (Qt's file
+# dialog does), so the build names files of this machine to its programs
+# with the drive: "Z:/usr/share/...".
+set(STEREOAIM_HOST_ROOT "Z:")
