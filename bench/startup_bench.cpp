@@ -25,10 +25,7 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include "ProcessProbe.h"
 #include "Unit1.h"
 #include "platform/Application.h"
 
@@ -96,39 +93,18 @@ struct Process {
     long peakKilobytes = 0;
 };
 
-Process Run(const char *self, const char *mode)
+Process Run(const char *mode)
 {
-    int out[2];
-    if (pipe(out) != 0) {
-        std::perror("pipe");
-        std::exit(1);
-    }
-    Process process;
     const Clock::time_point start = Clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        execl(self, self, mode, static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    std::string said;
-    char buffer[64];
-    for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;)
-        said.append(buffer, static_cast<std::size_t>(got));
-    close(out[0]);
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
+    const stereoaim::bench::ChildRun run = stereoaim::bench::RunThisProgram(mode);
+    Process process;
     process.wallMs = Milliseconds(Clock::now() - start);
-    process.peakKilobytes = usage.ru_maxrss;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || said.empty()) {
-        std::fprintf(stderr, "%s %s did not paint\n", self, mode);
+    process.peakKilobytes = run.peakKilobytes;
+    if (!run.exitedWithZero || run.output.empty()) {
+        std::fprintf(stderr, "this program %s did not paint\n", mode);
         std::exit(1);
     }
-    process.paintMs = std::strtod(said.c_str(), nullptr);
+    process.paintMs = std::strtod(run.output.c_str(), nullptr);
     return process;
 }
 
@@ -150,14 +126,13 @@ int main(int argc, char **argv)
         return ShowAndExit(std::strcmp(argv[1], "--window") == 0, argc, argv);
 
     const int pairs = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 15;
-    const char *self = "/proc/self/exe";
     std::vector<Process> window, plain;
     // One of each first, unmeasured: the files they read come into the cache.
-    Run(self, "--window");
-    Run(self, "--plain");
+    Run("--window");
+    Run("--plain");
     for (int pair = 0; pair < pairs; ++pair) {
-        window.push_back(Run(self, "--window"));
-        plain.push_back(Run(self, "--plain"));
+        window.push_back(Run("--window"));
+        plain.push_back(Run("--plain"));
     }
     const auto wall = [](const Process &p) { return p.wallMs; };
     const auto paint = [](const Process &p) { return p.paintMs; };
