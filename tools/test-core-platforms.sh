@@ -7,17 +7,17 @@
 #                   long double is a 128-bit quad
 #   long-double-64  this machine with -mlong-double-64; long double is
 #                   double, as with MSVC
-#   windows         cross-compiled with MinGW-w64, run under Wine: files
-#                   opened by the system's wide calls, names in UTF-16,
-#                   text mode unless asked otherwise
 #   limbs-32        this machine without the compiler's 128-bit integer, so
 #                   that Boost computes with 32-bit limbs, as with MSVC
+#
+# Windows, where files are opened by the system's wide calls with names in
+# UTF-16, runs the whole program's tests instead (tools/test-windows.sh).
 #
 # Each gets GoogleTest built from Debian's sources (libgtest-dev) with the
 # same compiler and flags.  The tests must pass as on the native build; the
 # one that compares with hardware long double says why it skips.
 #
-#   tools/test-core-platforms.sh [PLATFORM...]    default: all four
+#   tools/test-core-platforms.sh [PLATFORM...]    default: all three
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -52,18 +52,11 @@ run_platform() {
 }
 
 platforms=("$@")
-((${#platforms[@]})) || platforms=(aarch64 long-double-64 windows limbs-32)
+((${#platforms[@]})) || platforms=(aarch64 long-double-64 limbs-32)
 for platform in "${platforms[@]}"; do
     case "$platform" in
     aarch64) run_platform "$platform" "$root/cmake/aarch64-linux-gnu.cmake" ;;
     long-double-64 | limbs-32) run_platform "$platform" "$root/cmake/$platform.cmake" ;;
-    windows)
-        wine_prefix="$root/build-windows/wine"
-        trap '"$root/tools/wine-run.sh" "$wine_prefix" --stop' EXIT
-        "$root/tools/wine-run.sh" "$wine_prefix" --start
-        run_platform "$platform" "$root/cmake/x86_64-w64-mingw32.cmake" \
-            -DSTEREOAIM_WINEPREFIX="$wine_prefix"
-        ;;
     *)
         echo "unknown platform: $platform" >&2
         exit 2

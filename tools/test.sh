@@ -3,7 +3,8 @@
 # plain build and once built with AddressSanitizer and UBSan, both with
 # warnings as errors; in between, the whole program built for arm64 and
 # its tests run under qemu (on a machine that is not arm64 itself), the
-# core's tests on other platforms, and a short bounded run of each fuzz
+# whole program built for Windows and its tests run under Wine (on x86-64),
+# the core's tests on other platforms, and a short bounded run of each fuzz
 # target; last, the tests that drive loads under ThreadSanitizer.  The
 # widget tests that show the window run on Qt's offscreen platform and
 # again on a headless Weston and on Xvfb with openbox.
@@ -41,9 +42,16 @@ if [ "$(dpkg --print-architecture)" != arm64 ]; then
   ctest --test-dir "$root/build-aarch64/program" --output-on-failure -j"$jobs"
 fi
 
+# The whole program for Windows, against Qt and the libraries built from
+# Debian's sources (cached outside the checkout), its tests and load_bench
+# run under Wine.
+if [ "$(dpkg --print-architecture)" = amd64 ]; then
+  "$root/tools/test-windows.sh"
+fi
+
 # The core's tests where the platform differs in what the core leans on:
-# aarch64 under qemu, Windows under Wine, and this machine with long double
-# as double and without a 128-bit integer.
+# aarch64 under qemu, and this machine with long double as double and
+# without a 128-bit integer.
 "$root/tools/test-core-platforms.sh"
 
 # A short bounded run of each fuzz target over its seeds: everything but
