@@ -97,7 +97,6 @@ ChildRun RunThisProgram(const char *argument)
     DWORD status = 1;
     ::GetExitCodeProcess(child.hProcess, &status);
     run.exitedWithZero = status == 0;
-    run.peakKilobytes = Kilobytes(CountersOf(child.hProcess).PeakWorkingSetSize);
     ::CloseHandle(child.hThread);
     ::CloseHandle(child.hProcess);
     return run;
@@ -160,10 +159,8 @@ ChildRun RunThisProgram(const char *argument)
         run.output.append(buffer, static_cast<std::size_t>(got));
     close(out[0]);
     int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
+    waitpid(child, &status, 0);
     run.exitedWithZero = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    run.peakKilobytes = usage.ru_maxrss;
     return run;
 }
 

@@ -25,7 +25,6 @@ long SoftPageFaults();
 struct ChildRun {
     bool exitedWithZero = false;
     std::string output; // all it wrote to its standard output
-    long peakKilobytes = 0;
 };
 ChildRun RunThisProgram(const char *argument);
 

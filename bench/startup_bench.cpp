@@ -39,7 +39,7 @@ double Milliseconds(Clock::duration duration)
 }
 
 // Ends the process at the first paint of the widget it watches, saying how
-// long after `created` that was.
+// long after `created` that was and the most memory it had by then, in kB.
 class ExitAtFirstPaint : public QObject {
 public:
     ExitAtFirstPaint(QWidget *widget, Clock::time_point created) : created_(created)
@@ -55,7 +55,8 @@ protected:
             static_cast<QWidget *>(watched)->removeEventFilter(this);
             QWidget *widget = static_cast<QWidget *>(watched);
             QCoreApplication::sendEvent(widget, event);
-            std::printf("%.3f\n", Milliseconds(Clock::now() - created_));
+            std::printf("%.3f %ld\n", Milliseconds(Clock::now() - created_),
+                        stereoaim::bench::PeakResidentKilobytes());
             std::fflush(stdout);
             std::_Exit(0);
         }
@@ -90,7 +91,7 @@ int ShowAndExit(bool window, int argc, char **argv)
 struct Process {
     double wallMs = 0;   // start to end, as the parent saw it
     double paintMs = -1; // the window's creation to its first paint, as it said
-    long peakKilobytes = 0;
+    long peakKilobytes = 0; // as it said then
 };
 
 Process Run(const char *mode)
@@ -99,12 +100,13 @@ Process Run(const char *mode)
     const stereoaim::bench::ChildRun run = stereoaim::bench::RunThisProgram(mode);
     Process process;
     process.wallMs = Milliseconds(Clock::now() - start);
-    process.peakKilobytes = run.peakKilobytes;
-    if (!run.exitedWithZero || run.output.empty()) {
+    char *rest = nullptr;
+    process.paintMs = std::strtod(run.output.c_str(), &rest);
+    if (!run.exitedWithZero || rest == run.output.c_str()) {
         std::fprintf(stderr, "this program %s did not paint\n", mode);
         std::exit(1);
     }
-    process.paintMs = std::strtod(run.output.c_str(), nullptr);
+    process.peakKilobytes = std::strtol(rest, nullptr, 10);
     return process;
 }
 
