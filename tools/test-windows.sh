@@ -12,7 +12,6 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 build="$root/build-windows"
-runner=("$root/tools/wine-run.sh" "$build/wine")
 
 echo "== windows: dependencies"
 prefix=$("$root/tools/windows-deps.sh")
@@ -24,9 +23,15 @@ cmake --build "$build" -j"$jobs"
 
 echo "== windows: tests under Wine"
 # One Wine server for the offscreen runs, away from any test's output; the
-# desktop's own comes and goes with its CTest fixture.
-trap '"${runner[@]}" --stop' EXIT
-QT_QPA_PLATFORM=offscreen "${runner[@]}" --start
+# desktop and its own server come and go with their CTest fixture, and are
+# stopped here as well when a run is cut short.  ($build/emulator is the
+# runner with the build's Wine prefix and DLL folders.)
+stop_wine() {
+  "$root/tests/desktops/wine-desktop.sh" stop "$build/tests/desktops/windows" "$build/emulator"
+  QT_QPA_PLATFORM=offscreen "$build/emulator" --stop
+}
+trap stop_wine EXIT
+QT_QPA_PLATFORM=offscreen "$build/emulator" --start
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j"$jobs"
 
 # Three rounds, where the benchmark's own default is five: it waits half a
