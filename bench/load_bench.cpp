@@ -51,15 +51,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-
+#include "ProcessProbe.h"
 #include "RatioReporter.h"
 #include "Unit1.h"
 #include "decoder/PngDecoder.h"
@@ -81,24 +79,6 @@ constexpr int FrameHeight = 1536;
 constexpr QSize PaneSize(496, 325);
 // Loads after the first of each side, in one round.
 constexpr int LaterLoads = 10;
-
-long MinorFaults()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
-}
-
-// VmRSS or VmHWM of this process, in kB.
-long StatusKilobytes(const char *field)
-{
-    std::ifstream status("/proc/self/status");
-    const std::string prefix = std::string(field) + ":";
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(prefix, 0) == 0)
-            return std::stol(line.substr(prefix.size()));
-    return -1;
-}
 
 double Milliseconds(Clock::duration duration)
 {
@@ -255,7 +235,7 @@ Load TimedLoad(Subject &subject, int side, const std::string &path)
     stereoaim::testing::ChooseWhenShown(
         subject.dialog, QString::fromStdString(path),
         [&] {
-            faults = MinorFaults();
+            faults = stereoaim::bench::SoftPageFaults();
             accepted = Clock::now();
         },
         [&] {
@@ -267,7 +247,7 @@ Load TimedLoad(Subject &subject, int side, const std::string &path)
     // Paints before the load ended showed the picture before it.
     watch.Reset();
     watch.Wait();
-    return {Milliseconds(Clock::now() - accepted), MinorFaults() - faults,
+    return {Milliseconds(Clock::now() - accepted), stereoaim::bench::SoftPageFaults() - faults,
             Milliseconds(shown - pressed)};
 }
 
@@ -409,7 +389,7 @@ std::vector<std::uint8_t> Picture(int variant)
 }
 
 // Where Debian's mate-backgrounds puts its photographs.
-constexpr const char *PhotographFolder = "/usr/share/backgrounds/mate/nature/";
+constexpr const char *PhotographFolder = STEREOAIM_PHOTOGRAPHS;
 constexpr const char *Photographs[2] = {"Wood.jpg", "TwoWings.jpg"};
 
 // A photograph at the frame size, as Qt scales it.
@@ -633,7 +613,7 @@ int main(int argc, char **argv)
     // met for the first time, for the window and then the viewer; and what
     // the window holds once each side shows a frame.
     const Files &files = Shared();
-    const long withoutWindow = StatusKilobytes("VmRSS");
+    const long withoutWindow = stereoaim::bench::ResidentKilobytes();
     double firstBmpOfProcess = 0;
     for (Subject (*make)() : {MakeWindow, MakeViewer}) {
         Subject subject = make();
@@ -653,12 +633,12 @@ int main(int argc, char **argv)
             firstBmpOfProcess = left.ms;
             std::printf("memory of the process: %ld kB resident without the window, %ld kB with "
                         "it and a frame on each side, %ld kB at the peak\n",
-                        withoutWindow, StatusKilobytes("VmRSS"), StatusKilobytes("VmHWM"));
+                        withoutWindow, stereoaim::bench::ResidentKilobytes(), stereoaim::bench::PeakResidentKilobytes());
         }
         twoLoads("PNG and JPEG", files.png.a.Path(), files.jpeg.a.Path());
         if (make == MakeWindow)
             std::printf("memory of the process: %ld kB at the peak after a PNG and a JPEG\n",
-                        StatusKilobytes("VmHWM"));
+                        stereoaim::bench::PeakResidentKilobytes());
     }
 
     RatioReporter reporter;

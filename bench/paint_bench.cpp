@@ -27,13 +27,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "support/HardwareGeometry.h"
 #include "AllocationCount.h"
+#include "ProcessProbe.h"
 #include "RatioReporter.h"
 #include "geometry/Geometry.h"
 #include "platform/FramePicture.h"
@@ -46,16 +46,6 @@ constexpr int FrameWidth = 2048;
 constexpr int FrameHeight = 1536;
 // The visible part of a pane.
 constexpr QSize Viewport(496, 325);
-
-long PeakKilobytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
 
 float LargestScale()
 {
@@ -255,11 +245,11 @@ int main(int argc, char **argv)
     // largest zoom painted as well.
     QImage target(Viewport, QImage::Format_RGB32);
     Picture(stereoaim::LoadScale(FrameWidth)).render(&target, QPoint(), QRegion(QRect({0, 0}, Viewport)));
-    const long peakAtLoadScale = PeakKilobytes();
+    const long peakAtLoadScale = stereoaim::bench::PeakResidentKilobytes();
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const long peakAfterZoom = PeakKilobytes();
+    const long peakAfterZoom = stereoaim::bench::PeakResidentKilobytes();
 
     std::printf("largest zoom: scale %.9g, picture %d x %d\n", double(LargestScale()),
                 stereoaim::ScaledExtent(FrameWidth, LargestScale()),

@@ -6,7 +6,8 @@
 // first paint.  Prints the medians, the ratios window / plain window, and
 // the peak memory of each: on Qt's offscreen platform, and on a Wayland
 // desktop, a headless Weston that draws with pixman, as a desktop without
-// a graphics card does, which the benchmark starts and stops itself.
+// a graphics card does, which the benchmark starts and stops itself where
+// there is one (not on Windows).
 //
 //   build/bench/startup_bench [pairs]
 //
@@ -30,12 +31,14 @@
 #include <string>
 #include <vector>
 
+#ifdef STEREOAIM_WESTON
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include "ProcessProbe.h"
 #include "Unit1.h"
 #include "platform/Application.h"
 
@@ -49,7 +52,7 @@ double Milliseconds(Clock::duration duration)
 }
 
 // Ends the process at the first paint of the widget it watches, saying how
-// long after `created` that was.
+// long after `created` that was and the most memory it had by then, in kB.
 class ExitAtFirstPaint : public QObject {
 public:
     ExitAtFirstPaint(QWidget *widget, Clock::time_point created) : created_(created)
@@ -65,7 +68,8 @@ protected:
             static_cast<QWidget *>(watched)->removeEventFilter(this);
             QWidget *widget = static_cast<QWidget *>(watched);
             QCoreApplication::sendEvent(widget, event);
-            std::printf("%.3f\n", Milliseconds(Clock::now() - created_));
+            std::printf("%.3f %ld\n", Milliseconds(Clock::now() - created_),
+                        stereoaim::bench::PeakResidentKilobytes());
             std::fflush(stdout);
             std::_Exit(0);
         }
@@ -100,42 +104,22 @@ int ShowAndExit(bool window, int argc, char **argv)
 struct Process {
     double wallMs = 0;   // start to end, as the parent saw it
     double paintMs = -1; // the window's creation to its first paint, as it said
-    long peakKilobytes = 0;
+    long peakKilobytes = 0; // as it said then
 };
 
-Process Run(const char *self, const char *mode)
+Process Run(const char *mode)
 {
-    int out[2];
-    if (pipe(out) != 0) {
-        std::perror("pipe");
-        std::exit(1);
-    }
-    Process process;
     const Clock::time_point start = Clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        execl(self, self, mode, static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    std::string said;
-    char buffer[64];
-    for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;)
-        said.append(buffer, static_cast<std::size_t>(got));
-    close(out[0]);
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
+    const stereoaim::bench::ChildRun run = stereoaim::bench::RunThisProgram(mode);
+    Process process;
     process.wallMs = Milliseconds(Clock::now() - start);
-    process.peakKilobytes = usage.ru_maxrss;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || said.empty()) {
-        std::fprintf(stderr, "%s %s did not paint\n", self, mode);
+    char *rest = nullptr;
+    process.paintMs = std::strtod(run.output.c_str(), &rest);
+    if (!run.exitedWithZero || rest == run.output.c_str()) {
+        std::fprintf(stderr, "this program %s did not paint\n", mode);
         std::exit(1);
     }
-    process.paintMs = std::strtod(said.c_str(), nullptr);
+    process.peakKilobytes = std::strtol(rest, nullptr, 10);
     return process;
 }
 
@@ -152,14 +136,13 @@ template <class Get> double Median(const std::vector<Process> &runs, Get get)
 // The pairs on the platform the environment names, and their medians.
 void Measure(const char *platform, int pairs)
 {
-    const char *self = "/proc/self/exe";
     std::vector<Process> window, plain;
     // One of each first, unmeasured: the files they read come into the cache.
-    Run(self, "--window");
-    Run(self, "--plain");
+    Run("--window");
+    Run("--plain");
     for (int pair = 0; pair < pairs; ++pair) {
-        window.push_back(Run(self, "--window"));
-        plain.push_back(Run(self, "--plain"));
+        window.push_back(Run("--window"));
+        plain.push_back(Run("--plain"));
     }
     const auto wall = [](const Process &p) { return p.wallMs; };
     const auto paint = [](const Process &p) { return p.paintMs; };
@@ -179,6 +162,7 @@ void Measure(const char *platform, int pairs)
     std::fflush(stdout);
 }
 
+#ifdef STEREOAIM_WESTON
 // A headless Weston of its own, in a runtime folder of its own, for the
 // Wayland runs; stopped with the object.
 class Weston {
@@ -247,6 +231,7 @@ private:
     pid_t pid_ = -1;
     bool ready_ = false;
 };
+#endif
 
 } // namespace
 
@@ -257,12 +242,14 @@ int main(int argc, char **argv)
         return ShowAndExit(std::strcmp(argv[1], "--window") == 0, argc, argv);
 
     const int pairs = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 15;
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     Measure("offscreen", pairs);
+#ifdef STEREOAIM_WESTON
     const Weston weston;
     if (!weston.Ready())
         return 1;
     weston.Enter();
     Measure("wayland", pairs);
+#endif
     return 0;
 }

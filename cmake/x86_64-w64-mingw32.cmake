@@ -4,7 +4,10 @@
 # Wine prefix of the build's own.
 #
 #   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake \
-#     -DSTEREOAIM_BUILD_GUI=OFF
+#     -DCMAKE_PREFIX_PATH="$(tools/windows-deps.sh)"
+#
+# tools/windows-deps.sh builds Qt and the other libraries for Windows; the
+# widget-free core alone needs none of them (-DSTEREOAIM_BUILD_GUI=OFF).
 
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
@@ -13,17 +16,38 @@ set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 
-# Libraries, headers and packages of the target only; programs of this machine.
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+# Libraries, headers and packages of the target only: MinGW-w64's own and
+# those of the prefixes given; programs of this machine.
+set(CMAKE_FIND_ROOT_PATH ${CMAKE_PREFIX_PATH} /usr/x86_64-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The compiler's own libraries go into each program, so that it runs
-# without MinGW's DLLs beside it.
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+# Programs find their DLLs, Qt's and the compiler's own runtime
+# (libstdc++, libgcc, winpthread) among them, in the folders of the
+# prefixes' DLLs and of the compiler's, as one runtime for the whole process.
+set(stereoaim_dll_dirs "")
+foreach(prefix ${CMAKE_PREFIX_PATH})
+  list(APPEND stereoaim_dll_dirs "${prefix}/bin")
+endforeach()
+foreach(dll libstdc++-6.dll libwinpthread-1.dll)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+    OUTPUT_VARIABLE dll_path OUTPUT_STRIP_TRAILING_WHITESPACE)
+  get_filename_component(dll_dir "${dll_path}" DIRECTORY)
+  get_filename_component(dll_dir "${dll_dir}" ABSOLUTE)
+  list(APPEND stereoaim_dll_dirs "${dll_dir}")
+endforeach()
+list(REMOVE_DUPLICATES stereoaim_dll_dirs)
+string(REPLACE ";" ":" stereoaim_dll_path "${stereoaim_dll_dirs}")
 
 set(STEREOAIM_WINEPREFIX "${CMAKE_BINARY_DIR}/wine" CACHE PATH
   "The Wine prefix in which the build's programs run")
-set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../tools/wine-run.sh;${STEREOAIM_WINEPREFIX}")
+set(CMAKE_CROSSCOMPILING_EMULATOR
+  "${CMAKE_CURRENT_LIST_DIR}/../tools/wine-run.sh;${STEREOAIM_WINEPREFIX};--dlls=${stereoaim_dll_path}")
+
+# Under Wine this machine's files are on drive Z:.  A path without a drive
+# is taken on the current drive, which a program may change (Qt's file
+# dialog does), so the build names files of this machine to its programs
+# with the drive: "Z:/usr/share/...".
+set(STEREOAIM_HOST_ROOT "Z:")

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -193,8 +194,9 @@ TEST_F(LoadTest, DamagedJpegIsRefusedWithItsReason)
     ReportCatcher reports;
     LoadThroughDialog(*form, "Button1", path);
     ASSERT_EQ(reports.messages.size(), 1);
+    // The message names the file as the system writes its paths.
     EXPECT_EQ(reports.messages[0], QStringLiteral("Файл «%1» не загружен: данные JPEG повреждены.")
-                                       .arg(QString::fromStdString(path)));
+                                       .arg(QDir::toNativeSeparators(QString::fromStdString(path))));
     EXPECT_EQ(Picture("Image1"), before);
     EXPECT_EQ(SampleSum(form->Samples(1)), samples);
     EXPECT_EQ(Text(*form, "Edit5"), QStringLiteral("48"));

@@ -166,6 +166,9 @@ TEST(Application, CaptionsCarryNoDisplayName)
 
 TEST(Application, LinksItsWindowsToTheDesktopEntryThatIsInstalled)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows has no desktop entries: a window shows the program's own icon and name";
+#endif
     App();
     // Without the link a Wayland desktop shows a generic icon and no name
     // for the running window.
@@ -452,7 +455,9 @@ TEST(TabStopLabel, TabsAdvanceToStopsEightAverageWidthsApart)
 {
     App();
     TabStopLabel label;
-    QFont font(QStringLiteral("Arial"));
+    // The table's face: Arial, or where a system has none, Liberation Sans.
+    QFont font;
+    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
     font.setPixelSize(11);
     label.setFont(font);
     // The classic average width of Arial at 11 pixels, which Liberation

@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -44,6 +45,7 @@
 #include "platform/MarkerPicture.h"
 #include "platform/TabStopLabel.h"
 #include "support/BmpBuilder.h"
+#include "support/UnreadableFile.h"
 
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
 // A system out of memory, as the window meets it: once the window has
@@ -468,11 +470,28 @@ TEST_F(WindowTest, RefusedFilesAreReportedAndLeaveTheSideAsItWas)
 TEST_F(WindowTest, UnreadableFileIsReported)
 {
     ReportCatcher reports;
-    // Opens, but its first read fails.
-    LoadThroughDialog(*form, "Button1", "/proc/self/mem");
+    const UnreadableFile file;
+    LoadThroughDialog(*form, "Button1", file.Path());
     ASSERT_EQ(reports.messages.size(), 1);
     EXPECT_EQ(form->CurrentFrameWidth(), 320);
     EXPECT_EQ(W("Image1")->size(), QSize(490, 321));
+}
+
+TEST_F(WindowTest, PathsShowWithTheSystemsSeparators)
+{
+#if !defined(_WIN32)
+    GTEST_SKIP() << "only Windows separates folders otherwise than Qt does, with \\";
+#endif
+    // Qt gives the dialog's choice with forward slashes, which a Windows user
+    // does not write; Edit1 and the refusal show C:\...\name.
+    TempFile file(std::vector<std::uint8_t>{});
+    const QString native = QString::fromStdString(file.Path());
+    ASSERT_TRUE(native.contains(u'\\')) << file.Path();
+    ReportCatcher reports;
+    LoadThroughDialog(*form, "Button1", QDir::fromNativeSeparators(native).toStdString());
+    EXPECT_EQ(EditText("Edit1"), native);
+    ASSERT_EQ(reports.messages.size(), 1);
+    EXPECT_TRUE(reports.messages[0].contains(native)) << reports.messages[0].toStdString();
 }
 
 TEST_F(WindowTest, CancelledDialogChangesNothing)

@@ -7,7 +7,8 @@
 # The tests build the core for other platforms, and on a machine that is not
 # arm64 the whole program for arm64 as well, against Debian's arm64
 # packages installed beside the machine's own: --tests adds arm64 to dpkg's
-# architectures there (dpkg --add-architecture arm64).
+# architectures there (dpkg --add-architecture arm64).  On x86-64 they build
+# the whole program for Windows too, with Debian's MinGW-w64 compiler.
 # Recommended packages stay out: a GTK platform theme among them would
 # swap in a native file dialog.
 set -euo pipefail
@@ -46,7 +47,12 @@ if $tests; then
   if [ "$native" = amd64 ]; then
     packages+=(
       g++-aarch64-linux-gnu qemu-user-static  # arm64, run under qemu
-      g++-mingw-w64-x86-64-posix wine wine64  # the core for Windows, run under Wine
+      # The whole program for Windows, run under Wine (Liberation's fonts
+      # found for it by fc-match), against Qt and the picture libraries
+      # that tools/windows-deps.sh builds from Debian's sources (apt-get
+      # source unpacks with dpkg-dev; libjpeg-turbo's SIMD code needs nasm).
+      g++-mingw-w64-x86-64-posix wine wine64 fontconfig
+      dpkg-dev nasm ninja-build libz-mingw-w64-dev qt6-base-dev-tools
     )
     # The whole program, its tests and benchmarks for arm64.  Weston and
     # libweston are not multi-arch: the arm64 tests use this machine's.

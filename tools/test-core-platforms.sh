@@ -7,11 +7,11 @@
 #                   long double is a 128-bit quad
 #   long-double-64  this machine with -mlong-double-64; long double is
 #                   double, as with MSVC
-#   windows         cross-compiled with MinGW-w64, run under Wine: files
-#                   opened by the system's wide calls, names in UTF-16,
-#                   text mode unless asked otherwise
 #   limbs-32        this machine without the compiler's 128-bit integer, so
 #                   that Boost computes with 32-bit limbs, as with MSVC
+#
+# Windows, where files are opened by the system's wide calls with names in
+# UTF-16, runs the whole program's tests instead (tools/test-windows.sh).
 #
 # Each gets GoogleTest built from Debian's sources (libgtest-dev) with the
 # same compiler and flags.  The tests must pass as on the native build; the
@@ -19,8 +19,9 @@
 #
 #   tools/test-core-platforms.sh [PLATFORM...]
 #
-# By default all but aarch64, whose tests test.sh runs already, with the
-# whole program's, in its arm64 stage (and on an arm64 machine, natively).
+# By default long-double-64 and limbs-32: aarch64's tests test.sh runs
+# already, with the whole program's, in its arm64 stage (and on an arm64
+# machine, natively).
 # A platform that needs an x86-64 machine is skipped on any other, in one
 # line that says why.
 set -euo pipefail
@@ -35,7 +36,6 @@ needs_x86_64() {
     [ "$machine" != amd64 ] || return 0
     case "$1" in
     long-double-64) echo "-mlong-double-64 is an option of x86 compilers only" ;;
-    windows) echo "Wine runs x86-64 Windows programs on x86-64 machines only" ;;
     esac
 }
 
@@ -68,7 +68,7 @@ run_platform() {
 }
 
 platforms=("$@")
-((${#platforms[@]})) || platforms=(long-double-64 windows limbs-32)
+((${#platforms[@]})) || platforms=(long-double-64 limbs-32)
 for platform in "${platforms[@]}"; do
     reason=$(needs_x86_64 "$platform")
     if [ -n "$reason" ]; then
@@ -78,13 +78,6 @@ for platform in "${platforms[@]}"; do
     case "$platform" in
     aarch64) run_platform "$platform" "$root/cmake/aarch64-linux-gnu.cmake" ;;
     long-double-64 | limbs-32) run_platform "$platform" "$root/cmake/$platform.cmake" ;;
-    windows)
-        wine_prefix="$root/build-windows/wine"
-        trap '"$root/tools/wine-run.sh" "$wine_prefix" --stop' EXIT
-        "$root/tools/wine-run.sh" "$wine_prefix" --start
-        run_platform "$platform" "$root/cmake/x86_64-w64-mingw32.cmake" \
-            -DSTEREOAIM_WINEPREFIX="$wine_prefix"
-        ;;
     *)
         echo "unknown platform: $platform" >&2
         exit 2

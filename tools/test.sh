@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs every test headless: once in a
 # plain build and once built with AddressSanitizer and UBSan, both with
 # warnings as errors; in between, the whole program built for arm64 and
-# its tests run under qemu (on an x86-64 machine), the core's tests on
+# its tests run under qemu and the whole program built for Windows and
+# its tests run under Wine (both on an x86-64 machine), the core's tests on
 # other platforms, and a short bounded run of each fuzz target; last, the
 # tests that drive loads under ThreadSanitizer.  The widget tests that
 # show the window run on Qt's offscreen platform and again on a headless
@@ -47,9 +48,18 @@ else
   echo "== arm64: skipped on this $machine machine: the cross build for arm64 runs on x86-64 machines"
 fi
 
+# The whole program for Windows, against Qt and the libraries built from
+# Debian's sources (cached outside the checkout), its tests and load_bench
+# run under Wine.
+if [ "$machine" = amd64 ]; then
+  "$root/tools/test-windows.sh"
+else
+  echo "== windows: skipped on this $machine machine: Wine runs x86-64 Windows programs on x86-64 machines only"
+fi
+
 # The core's tests where the platform differs in what the core leans on:
-# Windows under Wine, and this machine with long double as double and
-# without a 128-bit integer, as far as this machine can run them.
+# this machine with long double as double and without a 128-bit integer,
+# as the arithmetic is with MSVC, as far as this machine can run them.
 "$root/tools/test-core-platforms.sh"
 
 # A short bounded run of each fuzz target over its seeds: everything but

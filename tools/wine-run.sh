@@ -2,9 +2,13 @@
 # Runs Windows programs under Wine in a Wine prefix of their own, which the
 # first use creates:
 #
-#   tools/wine-run.sh PREFIX PROGRAM.exe [ARGUMENTS...]   runs one program
-#   tools/wine-run.sh PREFIX --start    keeps one Wine server running
-#   tools/wine-run.sh PREFIX --stop     ends it, and every program in PREFIX
+#   tools/wine-run.sh PREFIX [--dlls=DIR:DIR...] PROGRAM.exe [ARGUMENTS...]
+#                                       runs one program, its DLLs found in
+#                                       the folders given
+#   tools/wine-run.sh PREFIX [--dlls=...] --start
+#                                       keeps one Wine server running
+#   tools/wine-run.sh PREFIX [--dlls=...] --stop
+#                                       ends it, and every program in PREFIX
 #
 # Without --start, each program starts a Wine server and its services, which
 # costs seconds, and they hold the program's output open for seconds after
@@ -12,14 +16,54 @@
 # stops it at the end, whatever happened.
 #
 # Programs run in a UTF-8 locale, so that a Unix file name in any script
-# reaches them as the same Windows name; without a display, with Wine's own
-# messages off, and without the Mono and Gecko that Wine would offer to
-# install into a new prefix.
+# reaches them as the same Windows name; with Wine's own messages off, and
+# without the Mono and Gecko that Wine would offer to install into a new
+# prefix.  The prefix has what a Windows machine has for the faces the
+# window names, Arial and MS Sans Serif: Debian's metric-compatible
+# Liberation Sans, through Wine's font replacements.
+#
+# Qt's settings (QT_QPA_PLATFORM and every other QT_ variable) reach the
+# program: Wine hands a Windows program no variable whose name starts with
+# QT_, so that the host's own Qt settings stay out, but hands on WINEQT_FOO
+# as QT_FOO.
+#
+# A program on Qt's windows platform (the default) draws through Wine's
+# driver for the X display in DISPLAY; every other program, on Qt's
+# offscreen platform say, runs without one.  Wine binds a prefix to the
+# display driver of its first window, so programs with a display run in a
+# prefix of their own beside PREFIX: PREFIX-display.  Off the windows
+# platform Qt reads fonts from one folder instead of asking Windows:
+# Liberation's, unless QT_QPA_FONTDIR names another.
 set -euo pipefail
 export WINEPREFIX=$1
 shift
 export WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' LC_ALL=C.UTF-8
-unset DISPLAY WAYLAND_DISPLAY
+unset WAYLAND_DISPLAY
+case "${QT_QPA_PLATFORM:-windows}" in
+windows*) ;;
+*)
+    unset DISPLAY
+    if [ -z "${QT_QPA_FONTDIR-}" ]; then
+        fonts=$(dirname "$(fc-match -f '%{file}' 'Liberation Sans')")
+        export QT_QPA_FONTDIR="Z:${fonts//\//\\}"
+    fi
+    ;;
+esac
+base_prefix=$WINEPREFIX
+[ -z "${DISPLAY-}" ] || WINEPREFIX="$WINEPREFIX-display"
+
+if [[ "${1-}" == --dlls=* ]]; then
+    # Windows finds a program's DLLs in the folders of its PATH; Wine's
+    # drive Z: is this machine's root.
+    windows_dirs=()
+    IFS=: read -r -a unix_dirs <<<"${1#--dlls=}"
+    for dir in "${unix_dirs[@]}"; do
+        windows_dirs+=("Z:${dir//\//\\}")
+    done
+    export WINEPATH
+    WINEPATH=$(IFS=';'; echo "${windows_dirs[*]}")
+    shift
+fi
 
 case "${1-}" in
 --stop)
@@ -27,17 +71,34 @@ case "${1-}" in
     exit 0
     ;;
 --start)
-    "$0" "$WINEPREFIX" cmd /c exit </dev/null >/dev/null 2>&1
+    # One that a run cut short left behind would never end by itself.
+    [ ! -d "$WINEPREFIX" ] || wineserver -k 2>/dev/null || true
+    "$0" "$base_prefix" cmd /c exit </dev/null >/dev/null 2>&1
     # The server of that program ends by itself; then one that stays.
     wineserver -w
     wineserver -p </dev/null >/dev/null 2>&1
-    "$0" "$WINEPREFIX" cmd /c exit </dev/null >/dev/null 2>&1
+    "$0" "$base_prefix" cmd /c exit </dev/null >/dev/null 2>&1
     exit 0
     ;;
 esac
 
+for name in $(compgen -e); do
+    case "$name" in
+    QT_*) export "WINE$name=${!name}" ;;
+    esac
+done
+
 # Programs may start side by side in a fresh prefix: one creates it, and the
 # others wait for that.
 mkdir -p "$(dirname "$WINEPREFIX")"
-flock "$WINEPREFIX.lock" bash -c '[ -d "$WINEPREFIX" ] || wine wineboot --init 2>/dev/null'
+flock "$WINEPREFIX.lock" bash -c '
+    [ ! -d "$WINEPREFIX" ] || exit 0
+    wine wineboot --init 2>/dev/null
+    fonts="$WINEPREFIX/fonts.reg"
+    printf "%s\r\n" "Windows Registry Editor Version 5.00" "" \
+        "[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]" \
+        "\"Arial\"=\"Liberation Sans\"" "\"MS Sans Serif\"=\"Liberation Sans\"" >"$fonts"
+    wine regedit /S "Z:${fonts//\//\\}" 2>/dev/null
+    rm "$fonts"
+'
 exec wine "$@"

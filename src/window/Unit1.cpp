@@ -136,12 +136,14 @@ TForm1::TForm1(QWidget *Owner) : QWidget(Owner)
     // What the form cannot say: pixel-sized fonts, captions whose width
     // follows their text, pictures with a see-through colour, and the
     // components.  Liberation Sans keeps the widths of the classic 8-point
-    // sans serif closely enough for every caption to fit its place.
+    // sans serif closely enough for every caption to fit its place, and has
+    // Arial's: where a system has neither face, it stands in for both.
     QFont windowFont;
     windowFont.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")});
     windowFont.setPixelSize(11);
     setFont(windowFont);
-    QFont tableFont(QStringLiteral("Arial"));
+    QFont tableFont;
+    tableFont.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
     tableFont.setPixelSize(11);
     Label6->setFont(tableFont);
     for (QLabel *label : {Label2, Label3, Label4, Label5, Label8, Label7, Label9})
@@ -271,7 +273,9 @@ void TForm1::ShowFrameSize(int side)
 
 void TForm1::LoadFrame(int side)
 {
-    Edit1->setText(OpenDialog1->selectedFiles().value(0));
+    // The path as the system writes it (C:\... on Windows), in Edit1 and in
+    // every message that names the file.
+    Edit1->setText(QDir::toNativeSeparators(OpenDialog1->selectedFiles().value(0)));
     const QString path = Edit1->text();
     const Side s = SideOf(side);
 

@@ -1,0 +1,222 @@
+#!/usr/bin/env bash
+# Builds what the program, its tests and its benchmarks need on Windows and
+# Debian has no Windows build of, from Debian's own source packages, with
+# the project's MinGW-w64 toolchain file, into one prefix; prints that
+# prefix.  Configure the project against it with
+#
+#   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake \
+#     -DCMAKE_PREFIX_PATH="$(tools/windows-deps.sh)"
+#
+# The prefix holds:
+#   - Qt 6 (qt6-base): Core, Gui, Widgets, Test and OpenGL, the windows and
+#     offscreen platforms, the windowsvista style, the image format plugins,
+#     and Qt's own texts in Russian (translations/, from
+#     qt6-translations-l10n);
+#   - libjpeg-turbo (with its SIMD code, and TurboJPEG) and libpng;
+#   - zlib, as Debian builds it for MinGW-w64 (libz-mingw-w64-dev);
+#   - GoogleTest and Google Benchmark, as static libraries;
+#   - Boost's headers, as this machine has them (header-only).
+# Each package is built at the version this machine has installed for its
+# own builds, so that both builds read pictures with the same code and the
+# host's Qt tools (moc, uic, rcc) match the Windows Qt.
+#
+# The prefix is kept in a cache outside the checkout
+# ($STEREOAIM_CACHE, default ~/.cache/stereoaim), under a key made of
+# everything that went into it: this script, the toolchain file, and the
+# versions of the source packages and of the tools that built them.  Runs
+# with the same key reuse it; a changed input builds a new one.  Sources
+# come through a source list of this script's own, and the build's scratch
+# lives beside the cache entry until it is done; nothing of the machine's
+# apt set-up or of the checkout is changed.
+#
+#   tools/windows-deps.sh         builds what is missing, prints the prefix
+#   tools/windows-deps.sh --key   prints the key only
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+script="$root/tools/windows-deps.sh"
+toolchain="$root/cmake/x86_64-w64-mingw32.cmake"
+jobs=$(nproc)
+
+# Qt's build options: what the program and its tests do not use stays out,
+# and what does not build from Debian's source for MinGW-w64 is turned off.
+qt_options=(
+    # Left out, unused: saves most of the build.
+    -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF
+    -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF
+    -DFEATURE_vulkan=OFF
+    # Qt's programs: the host's tools (QT_HOST_PATH) build the project.
+    -DFEATURE_qmake=OFF -DFEATURE_windeployqt=OFF -DFEATURE_androiddeployqt=OFF
+    -DFEATURE_macdeployqt=OFF
+    # Debian's source strips the tablet interface's header (wintab.h).
+    -DFEATURE_tabletevent=OFF
+    # qwindows.dll fails to link on QWindowsDirectWriteFontDatabase; GDI
+    # draws the fonts.
+    -DFEATURE_directwrite3=OFF
+    # The Direct2D platform plugin: unused, and it needs DirectWrite 3.
+    -DFEATURE_direct2d=OFF
+    # Not built for MinGW-w64 by Debian: ICU, zstd (the host's rcc is told
+    # not to compress with it).
+    -DFEATURE_icu=OFF -DFEATURE_zstd=OFF
+    # The picture libraries this prefix has, as on Linux, where Debian's Qt
+    # uses the system's; FreeType, HarfBuzz and PCRE2 from Qt's own copies,
+    # which Debian has no MinGW-w64 build of.
+    -DFEATURE_system_zlib=ON -DFEATURE_system_png=ON -DFEATURE_system_jpeg=ON
+    -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF
+    # OpenGL cannot be turned off: the windows platform does not compile
+    # without it.  It is loaded at run time (dynamic OpenGL), as Qt's own
+    # Windows builds do.
+)
+
+# The source packages, at the version of the binary package of this machine
+# that comes from each (the first, where it is installed for more than one
+# architecture).
+source_of() {
+    dpkg-query -W -f='${source:Package}=${source:Version}\n' "$1" | head -n 1
+}
+sources=(
+    "$(source_of qt6-base-dev-tools)"
+    "$(source_of libjpeg62-turbo-dev)"
+    "$(source_of libpng-dev)"
+    "$(source_of libgtest-dev)"
+    "$(source_of libbenchmark-dev)"
+)
+# What else goes in unbuilt, and the tools that build.
+used=(
+    libz-mingw-w64-dev qt6-translations-l10n libboost-dev
+    g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
+    cmake ninja-build nasm qt6-base-dev-tools
+)
+
+key=$({
+    sha256sum "$script" "$toolchain" | cut -d' ' -f1
+    printf '%s\n' "${sources[@]}"
+    dpkg-query -W -f='${Package}=${Version}\n' "${used[@]}"
+} | sha256sum | cut -c1-16)
+if [ "${1-}" = --key ]; then
+    echo "$key"
+    exit 0
+fi
+
+cache=${STEREOAIM_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/stereoaim}/windows-deps
+prefix="$cache/$key"
+# The packages are installed where they stay, since their CMake and
+# pkg-config files name the prefix; a prefix is whole once it has its mark.
+done_mark="$prefix/.whole"
+mkdir -p "$cache"
+# Builds of the same key from other checkouts wait for the first.
+exec 9>"$prefix.lock"
+flock 9
+if [ -f "$done_mark" ]; then
+    echo "$prefix"
+    exit 0
+fi
+
+scratch="$prefix.build"
+log="$prefix.log"
+rm -rf "$scratch" "$prefix"
+mkdir -p "$scratch/src" "$prefix"
+# What a failed build leaves is its log.
+trap 'rm -rf "$scratch"; [ -f "$done_mark" ] || rm -rf "$prefix"' EXIT
+: >"$log"
+echo "Building the Windows dependencies into $prefix (log: $log)" >&2
+
+# step NAME COMMAND...: runs a step into the log, and shows its end if it fails.
+step() {
+    local name=$1
+    shift
+    echo "== $name" >&2
+    echo "== $name: $*" >>"$log"
+    if ! "$@" >>"$log" 2>&1; then
+        tail -n 40 "$log" >&2
+        echo "windows-deps: $name failed; the whole log is $log" >&2
+        exit 1
+    fi
+}
+
+# The sources, through a source list of this script's own: Debian 12's
+# archive and suites, sources only, with the package lists kept in the
+# scratch.
+mkdir -p "$scratch/apt/parts" "$scratch/apt/lists/partial" "$scratch/apt/cache/archives/partial"
+cat >"$scratch/apt/parts/debian.sources" <<'EOF'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: bookworm-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+apt_options=(
+    -o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$scratch/apt/parts"
+    -o Dir::State::Lists="$scratch/apt/lists" -o Dir::Cache="$scratch/apt/cache"
+    # Run as root, apt would fetch as its own user, who cannot write here.
+    -o APT::Sandbox::User="$(id -un)"
+)
+step "source lists" apt-get "${apt_options[@]}" update
+for package in "${sources[@]}"; do
+    step "source $package" bash -c 'cd "$1" && shift && apt-get "$@"' _ "$scratch/src" \
+        "${apt_options[@]}" source --only-source "$package"
+done
+source_dir() {
+    local dir
+    dir=$(find "$scratch/src" -mindepth 1 -maxdepth 1 -type d -name "$1-*")
+    [ -n "$dir" ] || { echo "windows-deps: no unpacked source of $1" >&2; exit 1; }
+    echo "$dir"
+}
+
+# cmake_build NAME SOURCE [OPTION...]: configures with the project's
+# toolchain, builds and installs into the prefix.
+cmake_build() {
+    local name=$1 source=$2
+    shift 2
+    step "$name: configure" cmake -S "$source" -B "$scratch/build/$name" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" "$@"
+    step "$name: build" cmake --build "$scratch/build/$name" -j"$jobs"
+    step "$name: install" cmake --install "$scratch/build/$name" --strip
+    rm -rf "$scratch/build/$name"
+}
+
+# zlib as Debian built it for MinGW-w64: headers, import library, DLL.
+mkdir -p "$prefix/include" "$prefix/lib" "$prefix/bin"
+mingw=/usr/x86_64-w64-mingw32
+cp "$mingw/include/zlib.h" "$mingw/include/zconf.h" "$prefix/include/"
+cp "$mingw/lib/libz.dll.a" "$prefix/lib/"
+cp "$mingw/lib/zlib1.dll" "$prefix/bin/"
+
+# Boost is header-only: its headers through a folder of their own, since
+# this machine's /usr/include must not come before MinGW-w64's own.
+ln -s /usr/include/boost "$prefix/include/boost"
+
+cmake_build libjpeg-turbo "$(source_dir libjpeg-turbo)" \
+    -DENABLE_STATIC=OFF -DREQUIRE_SIMD=ON -DCMAKE_ASM_NASM_COMPILER=nasm
+cmake_build libpng "$(source_dir libpng1.6)" \
+    -DPNG_STATIC=OFF -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF
+cmake_build googletest "$(source_dir googletest)" -DBUILD_GMOCK=OFF
+# Debian's source has no Git tags to take the version from, so it is told
+# the version, as Debian's own build does.
+benchmark_version=$(dpkg-query -W -f='${source:Upstream-Version}\n' libbenchmark-dev | head -n 1)
+cmake_build benchmark "$(source_dir benchmark)" -DGIT_VERSION="$benchmark_version" \
+    -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_INSTALL_DOCS=OFF
+cmake_build qt "$(source_dir qt6-base)" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DQT_QMAKE_TARGET_MKSPEC=win32-g++ -DBUILD_SHARED_LIBS=ON \
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF "${qt_options[@]}"
+
+# Qt's own texts in Russian, where Qt looks for them: translations/ in its
+# prefix, or beside a program that carries its Qt.
+mkdir -p "$prefix/translations"
+cp /usr/share/qt6/translations/qtbase_ru.qm "$prefix/translations/"
+
+# What no Windows build of ours uses: libjpeg-turbo's programs, manuals
+# and documents.
+rm -f "$prefix"/bin/*.exe
+rm -rf "$prefix/share/man" "$prefix/share/doc" "$prefix/doc"
+
+touch "$done_mark"
+echo "$(du -sh "$prefix" | cut -f1) in $prefix" >&2
+echo "$prefix"
