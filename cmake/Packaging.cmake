@@ -1,5 +1,6 @@
 # What `cmake --install` puts beside the program, and the Debian package
-# that CPack builds from it (`cpack -G DEB` in the build folder).
+# that CPack builds from it (`cpack -G DEB` in the build folder); on
+# Windows, the installer and the ZIP of cmake/WindowsPackage.cmake instead.
 
 set(STEREOAIM_MAINTAINER "stereoaim developers <stereoaim@localhost>" CACHE STRING
   "Maintainer of the Debian package, as \"name <address>\"; a packager sets a real one")
@@ -19,7 +20,8 @@ function(stereoaim_gzip file)
   set(stereoaim_compressed ${stereoaim_compressed} ${file}.gz PARENT_SCOPE)
 endfunction()
 
-if(STEREOAIM_BUILD_GUI)
+# The desktop's files, the manual and Debian's documents: a Unix system's.
+if(STEREOAIM_BUILD_GUI AND NOT WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/resources/${STEREOAIM_APP_ID}.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${PROJECT_SOURCE_DIR}/resources/${STEREOAIM_APP_ID}.metainfo.xml
@@ -41,25 +43,27 @@ if(STEREOAIM_BUILD_GUI)
   endforeach()
 endif()
 
-# The copyright file in Debian's machine-readable format, with the licence's
-# holder and text taken from LICENSE (cmake/Licence.cmake). Everything
-# installed is the project's own work (the test images from elsewhere are
-# not installed).
-# In a DEP-5 licence paragraph each line is indented by one space and an
-# empty line is written as a lone full stop.
-set(licence "${STEREOAIM_LICENCE_GRANT}")
-string(REPLACE "\n\n" "\n.\n" licence "${licence}")
-string(REPLACE "\n" "\n " licence "${licence}")
-set(STEREOAIM_LICENCE_TEXT " ${licence}")
-configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/copyright.in
-  ${PROJECT_BINARY_DIR}/doc/copyright @ONLY)
-# The changelog, in Debian's format as a native package has it; each release
-# adds an entry by hand.
-configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in
-  ${PROJECT_BINARY_DIR}/doc/changelog @ONLY)
-stereoaim_gzip(${PROJECT_BINARY_DIR}/doc/changelog)
-install(FILES ${PROJECT_BINARY_DIR}/doc/copyright ${PROJECT_BINARY_DIR}/doc/changelog.gz
-  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(NOT WIN32)
+  # The copyright file in Debian's machine-readable format, with the licence's
+  # holder and text taken from LICENSE (cmake/Licence.cmake). Everything
+  # installed is the project's own work (the test images from elsewhere are
+  # not installed).
+  # In a DEP-5 licence paragraph each line is indented by one space and an
+  # empty line is written as a lone full stop.
+  set(licence "${STEREOAIM_LICENCE_GRANT}")
+  string(REPLACE "\n\n" "\n.\n" licence "${licence}")
+  string(REPLACE "\n" "\n " licence "${licence}")
+  set(STEREOAIM_LICENCE_TEXT " ${licence}")
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/copyright.in
+    ${PROJECT_BINARY_DIR}/doc/copyright @ONLY)
+  # The changelog, in Debian's format as a native package has it; each release
+  # adds an entry by hand.
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in
+    ${PROJECT_BINARY_DIR}/doc/changelog @ONLY)
+  stereoaim_gzip(${PROJECT_BINARY_DIR}/doc/changelog)
+  install(FILES ${PROJECT_BINARY_DIR}/doc/copyright ${PROJECT_BINARY_DIR}/doc/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
 
 add_custom_target(stereoaim_compressed_docs ALL DEPENDS ${stereoaim_compressed})
 
@@ -80,10 +84,20 @@ Uncompressed 24-bit BMP files are read byte for byte; PNG, JPEG, GIF, PPM
 and the other pictures that Qt reads are decoded. A synthetic stereo pair
 with known disparities comes with the program. The interface is in Russian.]=])
 set(CPACK_PACKAGE_INSTALL_DIRECTORY stereoaim)
+# Neither Debian nor the Windows package installs debugging symbols with
+# the program.
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+  if(STEREOAIM_BUILD_GUI)
+    include(${CMAKE_CURRENT_LIST_DIR}/WindowsPackage.cmake)
+  endif()
+  include(CPack)
+  return()
+endif()
+
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_GENERATOR DEB)
-# Debian installs no debugging symbols with a program.
-set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The package is for the target's architecture, which dpkg-architecture

@@ -3,6 +3,8 @@
 #
 #   tools/install-deps.sh          what building and running the program need
 #   tools/install-deps.sh --tests  that, and what the tests need besides
+#   tools/install-deps.sh --windows  what building the program for Windows
+#                                  and its installer needs (x86-64 only)
 #
 # The tests build the core for other platforms, and on a machine that is not
 # arm64 the whole program for arm64 as well, against Debian's arm64
@@ -14,12 +16,28 @@
 set -euo pipefail
 
 tests=false
+windows=false
 case ${1:-} in
   --tests) tests=true ;;
+  --windows) windows=true ;;
   '') ;;
-  *) echo "usage: $0 [--tests]" >&2; exit 2 ;;
+  *) echo "usage: $0 [--tests | --windows]" >&2; exit 2 ;;
 esac
 native=$(dpkg --print-architecture)
+
+# The whole program for Windows, against Qt and the picture libraries that
+# tools/windows-deps.sh builds from Debian's sources (apt-get source
+# unpacks with dpkg-dev; libjpeg-turbo's SIMD code needs nasm; it builds
+# GoogleTest and Google Benchmark at the versions installed here), and its
+# installer (NSIS).
+windows_packages=(
+  g++-mingw-w64-x86-64-posix dpkg-dev nasm ninja-build libz-mingw-w64-dev
+  qt6-base-dev-tools libgtest-dev libbenchmark-dev nsis
+)
+if $windows && [ "$native" != amd64 ]; then
+  echo "$0: the Windows build needs an x86-64 machine" >&2
+  exit 2
+fi
 
 # Building and running.
 packages=(
@@ -48,11 +66,9 @@ if $tests; then
     packages+=(
       g++-aarch64-linux-gnu qemu-user-static  # arm64, run under qemu
       # The whole program for Windows, run under Wine (Liberation's fonts
-      # found for it by fc-match), against Qt and the picture libraries
-      # that tools/windows-deps.sh builds from Debian's sources (apt-get
-      # source unpacks with dpkg-dev; libjpeg-turbo's SIMD code needs nasm).
-      g++-mingw-w64-x86-64-posix wine wine64 fontconfig
-      dpkg-dev nasm ninja-build libz-mingw-w64-dev qt6-base-dev-tools
+      # found for it by fc-match); the installer's Start-menu entry read
+      # back by lnkinfo.
+      "${windows_packages[@]}" wine wine64 fontconfig liblnk-utils
     )
     # The whole program, its tests and benchmarks for arm64.  Weston and
     # libweston are not multi-arch: the arm64 tests use this machine's.
@@ -63,6 +79,9 @@ if $tests; then
       libturbojpeg0-dev:arm64 libgtest-dev:arm64 libbenchmark-dev:arm64
     )
   fi
+fi
+if $windows; then
+  packages+=("${windows_packages[@]}")
 fi
 
 sudo_cmd=()

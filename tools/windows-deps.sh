@@ -15,7 +15,11 @@
 #   - libjpeg-turbo (with its SIMD code, and TurboJPEG) and libpng;
 #   - zlib, as Debian builds it for MinGW-w64 (libz-mingw-w64-dev);
 #   - GoogleTest and Google Benchmark, as static libraries;
-#   - Boost's headers, as this machine has them (header-only).
+#   - Boost's headers, as this machine has them (header-only);
+#   - in licences/, what a Windows package of the program needs to carry the
+#     licences of what it ships from here: Debian's copyright file of each
+#     source package, the licence texts they name, and the versions
+#     (licences/sources), which say where the source is to be had.
 # Each package is built at the version this machine has installed for its
 # own builds, so that both builds read pictures with the same code and the
 # host's Qt tools (moc, uic, rcc) match the Windows Qt.
@@ -82,7 +86,8 @@ sources=(
 )
 # What else goes in unbuilt, and the tools that build.
 used=(
-    libz-mingw-w64-dev qt6-translations-l10n libboost-dev
+    libz-mingw-w64-dev libz-mingw-w64 qt6-translations-l10n libboost-dev
+    gcc-mingw-w64-x86-64-posix-runtime
     g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
     cmake ninja-build nasm qt6-base-dev-tools
 )
@@ -211,6 +216,41 @@ cmake_build qt "$(source_dir qt6-base)" \
 # prefix, or beside a program that carries its Qt.
 mkdir -p "$prefix/translations"
 cp /usr/share/qt6/translations/qtbase_ru.qm "$prefix/translations/"
+
+# The licences of what a Windows package ships from here, and of the
+# compiler's runtime DLLs that it ships beside: Debian's copyright file of
+# each source package (of those built here, from the source itself), as
+# licences/<source>.copyright, and in licences/sources one line each,
+# "<source>=<version>", followed by the sources that Debian built it with
+# (Built-Using: GCC's own for its runtime), so that the package can say
+# where the source is to be had.  The copyright files name the full texts
+# of common licences in Debian's common-licenses, which a Windows machine
+# lacks: those go into licences/common-licenses.
+licences="$prefix/licences"
+mkdir -p "$licences/common-licenses"
+for package in "${sources[@]}"; do
+    name=${package%%=*}
+    case $name in
+    qt6-base | libjpeg-turbo | libpng1.6) ;;
+    *) continue ;;  # GoogleTest and Google Benchmark: the tests' alone
+    esac
+    cp "$(source_dir "$name")/debian/copyright" "$licences/$name.copyright"
+    echo "$package" >>"$licences/sources"
+done
+# Debian's own builds: zlib for MinGW-w64, GCC's runtime (libstdc++,
+# libgcc, libssp), winpthreads, and Qt's texts in Russian.
+for binary in libz-mingw-w64 gcc-mingw-w64-x86-64-posix-runtime mingw-w64-x86-64-dev \
+              qt6-translations-l10n; do
+    package=$(source_of "$binary")
+    cp "/usr/share/doc/$binary/copyright" "$licences/${package%%=*}.copyright"
+    built_using=$(dpkg-query -W -f='${Built-Using}\n' "$binary" | head -n 1 |
+                  sed -E 's/ \(= /=/g; s/\)//g; s/,//g')
+    echo "$package${built_using:+ $built_using}" >>"$licences/sources"
+done
+grep -ho '/usr/share/common-licenses/[A-Za-z0-9.+-]*[A-Za-z0-9+]' "$licences"/*.copyright |
+    sort -u | while read -r text; do
+        cp -L "$text" "$licences/common-licenses/"
+    done
 
 # What no Windows build of ours uses: libjpeg-turbo's programs, manuals
 # and documents.

@@ -16,9 +16,11 @@
 # stops it at the end, whatever happened.
 #
 # Programs run in a UTF-8 locale, so that a Unix file name in any script
-# reaches them as the same Windows name; with Wine's own messages off, and
-# without the Mono and Gecko that Wine would offer to install into a new
-# prefix.  The prefix has what a Windows machine has for the faces the
+# reaches them as the same Windows name; with Wine's own messages off
+# (unless WINEDEBUG asks for some), without the Mono and Gecko that Wine
+# would offer to install into a new prefix, and without the menu entries
+# and file associations that Wine would make on this machine's desktop for
+# the Start-menu entries and file types of a prefix.  The prefix has what a Windows machine has for the faces the
 # window names, Arial and MS Sans Serif: Debian's metric-compatible
 # Liberation Sans, through Wine's font replacements.
 #
@@ -37,7 +39,7 @@
 set -euo pipefail
 export WINEPREFIX=$1
 shift
-export WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' LC_ALL=C.UTF-8
+export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d' LC_ALL=C.UTF-8
 unset WAYLAND_DISPLAY
 case "${QT_QPA_PLATFORM:-windows}" in
 windows*) ;;
