@@ -150,7 +150,7 @@ file(STRINGS ${PROJECT_SOURCE_DIR}/resources/${STEREOAIM_APP_ID}.desktop shortcu
 string(REGEX REPLACE "^Comment\\[ru\\]=" "" shortcut_comment "${shortcut_comment}")
 set(CPACK_NSIS_CREATE_ICONS_EXTRA [=[
   SetOutPath "$INSTDIR\samples"
-  CreateShortCut "$SMPROGRAMS\$STARTMENU_FOLDER\stereoaim.lnk" "$INSTDIR\stereoaim.exe" "" "$INSTDIR\stereoaim.exe" 0 SW_SHOWNORMAL "" "@shortcut_comment@"
+  CreateShortCut "$SMPROGRAMS\$STARTMENU_FOLDER\stereoaim.lnk" "$INSTDIR\stereoaim.exe" "" "$INSTDIR\stereoaim.exe" 0 "" "" "@shortcut_comment@"
   SetOutPath "$INSTDIR"]=])
 string(CONFIGURE "${CPACK_NSIS_CREATE_ICONS_EXTRA}" CPACK_NSIS_CREATE_ICONS_EXTRA @ONLY)
 # The uninstaller removes the entry, and the vendor's registry key that
