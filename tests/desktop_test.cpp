@@ -351,6 +351,26 @@ TEST_F(DesktopTest, WindowsBorderIsSingleAndFixedWithMinimiseAndMaximise)
     EXPECT_EQ(form->minimumSize(), FormSize);
 }
 
+// The icons the window gives the system, for its title bar (the small one)
+// and the task bar and the Alt+Tab list (the large one), are the drawings
+// made for the sizes the system asks for.
+TEST_F(DesktopTest, WindowsTitleBarAndTaskBarShowTheIconDrawnForTheirSize)
+{
+    if (QGuiApplication::platformName() != QLatin1String("windows"))
+        GTEST_SKIP() << "not on Qt's windows platform";
+    const auto window = reinterpret_cast<HWND>(form->winId());
+    const std::pair<WPARAM, int> kinds[] = {{ICON_SMALL, SM_CXSMICON}, {ICON_BIG, SM_CXICON}};
+    for (const auto &[kind, metric] : kinds) {
+        const int size = GetSystemMetrics(metric);
+        SCOPED_TRACE(std::to_string(size) + " px");
+        const auto icon = reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, kind, 0));
+        ASSERT_NE(icon, nullptr);
+        const QImage drawn = DrawnIcon(size);
+        ASSERT_EQ(drawn.size(), QSize(size, size));
+        EXPECT_TRUE(QImage::fromHICON(icon).convertToFormat(QImage::Format_ARGB32) == drawn);
+    }
+}
+
 #endif
 
 TEST_F(DesktopTest, CompletionListClosesWithTheDialogAndTheNextClickReachesTheWindow)

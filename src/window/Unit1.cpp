@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QTimer>
@@ -76,6 +77,16 @@ QIcon WithWhiteSeeThrough(const QIcon &glyph, QSize size)
     return QIcon(pixmap);
 }
 
+// The form's icon with the program's icon at every other size it is drawn
+// at, so that a desktop shows the drawing made for the size it asks for (16
+// px in a title bar, 24 at 150 %) rather than the 32 px one scaled.
+QIcon AtEverySize(QIcon icon)
+{
+    for (const QFileInfo &file : QDir(QStringLiteral(":/stereoaim/icons")).entryInfoList())
+        icon.addFile(file.filePath());
+    return icon;
+}
+
 // What a read of one frame file came to, in the window's terms.  The
 // reader's own types and texts are met here and nowhere else.
 struct FrameRead {
@@ -134,10 +145,11 @@ TForm1::TForm1(QWidget *Owner) : QWidget(Owner)
     setupUi(this);
 
     // What the form cannot say: pixel-sized fonts, captions whose width
-    // follows their text, pictures with a see-through colour, and the
-    // components.  Liberation Sans keeps the widths of the classic 8-point
-    // sans serif closely enough for every caption to fit its place, and has
-    // Arial's: where a system has neither face, it stands in for both.
+    // follows their text, pictures with a see-through colour, an icon of
+    // many sizes, and the components.  Liberation Sans keeps the widths of
+    // the classic 8-point sans serif closely enough for every caption to fit
+    // its place, and has Arial's: where a system has neither face, it
+    // stands in for both.
     QFont windowFont;
     windowFont.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")});
     windowFont.setPixelSize(11);
@@ -153,6 +165,7 @@ TForm1::TForm1(QWidget *Owner) : QWidget(Owner)
     Image4->SetPicture(marker);
     for (QPushButton *button : {BitBtn2, BitBtn3, BitBtn4, BitBtn5})
         button->setIcon(WithWhiteSeeThrough(button->icon(), button->iconSize()));
+    setWindowIcon(AtEverySize(windowIcon()));
     stereoaim::SetSingleBorder(*this);
     stereoaim::CentreOnDesktop(*this);
 
