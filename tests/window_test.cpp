@@ -1169,7 +1169,8 @@ TEST_F(WindowTest, EachCloseOfTheFileDialogEndsItsRunOnceWithItsAnswer)
         EXPECT_EQ(paints, 0);
         EXPECT_EQ(waited, wayland) << "the close waits for the dialog's frame on Wayland only";
     }
-    EXPECT_EQ(dialog->selectedFiles(), QStringList{path});
+    // Qt's dialog names files with "/" on every system.
+    EXPECT_EQ(dialog->selectedFiles(), QStringList{QDir::fromNativeSeparators(path)});
 }
 
 TEST_F(WindowTest, PaneClampsItsPositionToTheContent)
