@@ -259,12 +259,12 @@ void TForm1::Button2Click(QObject * /*Sender*/)
 QFileDialog *TForm1::OpenDialog()
 {
     if (OpenDialog1 == nullptr) {
-        OpenDialog1 = new stereoaim::FileOpenDialog(this, {}, StartFolder);
+        // The system's own dialog where there is one to show (Windows),
+        // otherwise Qt's, with the same options either way.
+        OpenDialog1 = new stereoaim::FileOpenDialog(this, StartFolder);
         OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
         OpenDialog1->setFileMode(QFileDialog::ExistingFile);
         OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-        // Our own dialog on every desktop, the same one the tests drive.
-        OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
     }
     return OpenDialog1;
 }
