@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
@@ -125,6 +126,15 @@ inline void ClickOver(QWidget &form, const char *control, QPoint at)
 {
     MoveOver(form, control, at);
     QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, InWindow(form, control, at));
+}
+
+// The program's icon as drawn for `size` pixels, from the window's resources:
+// the form's own 32 px drawing, or the one for another size.
+inline QImage DrawnIcon(int size)
+{
+    const QString file = size == 32 ? QStringLiteral(":/stereoaim/icon.xpm")
+                                    : QStringLiteral(":/stereoaim/icons/%1.png").arg(size);
+    return QImage(file).convertToFormat(QImage::Format_ARGB32);
 }
 
 inline QPoint MarkerPlace(const QWidget &form, const char *pane, const char *marker)

@@ -1,5 +1,6 @@
 // What a desktop may ask of the main window, on the platform the test runs
-// on: Qt's offscreen one, a Wayland compositor or an X11 window manager.
+// on: Qt's offscreen one, a Wayland compositor, an X11 window manager or
+// Windows.
 // Maximised or fullscreen, the window takes the size the desktop gives it,
 // every control keeps its place and size at the top-left, the new space
 // shows the window colour and both frames stay loaded; restored, the window
@@ -22,10 +23,21 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #if QT_CONFIG(xcb)
 #include <xcb/xcb.h>
+#endif
+
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 #endif
 
 #include "WidgetTesting.h"
@@ -288,6 +300,75 @@ TEST_F(DesktopTest, X11WindowManagerIsOfferedMaximiseAndNoDragOfTheBorder)
     EXPECT_TRUE(hints[1] & MotifMaximise);
     EXPECT_FALSE(window.Allows("_NET_WM_ACTION_RESIZE"));
     EXPECT_EQ(form->minimumSize(), FormSize);
+}
+
+#endif
+
+#if defined(_WIN32)
+
+// What the system makes of a press of the mouse at each edge and corner of
+// the window's frame, a pixel inside it: what a drag from there would do.
+std::vector<std::pair<std::string, LRESULT>> BorderHits(HWND window)
+{
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    const LONG middleX = (frame.left + frame.right) / 2;
+    const LONG middleY = (frame.top + frame.bottom) / 2;
+    const std::pair<const char *, POINT> points[] = {
+        {"left", {frame.left, middleY}},
+        {"right", {frame.right - 1, middleY}},
+        {"top", {middleX, frame.top}},
+        {"bottom", {middleX, frame.bottom - 1}},
+        {"top-left", {frame.left, frame.top}},
+        {"top-right", {frame.right - 1, frame.top}},
+        {"bottom-left", {frame.left, frame.bottom - 1}},
+        {"bottom-right", {frame.right - 1, frame.bottom - 1}},
+    };
+    std::vector<std::pair<std::string, LRESULT>> hits;
+    for (const auto &[where, point] : points)
+        hits.emplace_back(where,
+                          SendMessageW(window, WM_NCHITTEST, 0, MAKELPARAM(point.x, point.y)));
+    return hits;
+}
+
+TEST_F(DesktopTest, WindowsBorderIsSingleAndFixedWithMinimiseAndMaximise)
+{
+    if (QGuiApplication::platformName() != QLatin1String("windows"))
+        GTEST_SKIP() << "not on Qt's windows platform";
+    const auto window = reinterpret_cast<HWND>(form->winId());
+    const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+    EXPECT_EQ(style & WS_THICKFRAME, 0) << "the border can be dragged";
+    EXPECT_EQ(style & WS_CAPTION, WS_CAPTION);
+    EXPECT_NE(style & WS_SYSMENU, 0);
+    EXPECT_NE(style & WS_MINIMIZEBOX, 0);
+    EXPECT_NE(style & WS_MAXIMIZEBOX, 0);
+    // A press on the border, and none that would start a resize.
+    for (const auto &[where, hit] : BorderHits(window)) {
+        const bool sizes = hit == HTSIZE || (hit >= HTLEFT && hit <= HTBOTTOMRIGHT);
+        EXPECT_TRUE(hit != HTNOWHERE && hit != HTCLIENT && !sizes)
+            << "a press at the " << where << " of the frame hits " << hit;
+    }
+    EXPECT_EQ(form->minimumSize(), FormSize);
+}
+
+// The icons the window gives the system, for its title bar (the small one)
+// and the task bar and the Alt+Tab list (the large one), are the drawings
+// made for the sizes the system asks for.
+TEST_F(DesktopTest, WindowsTitleBarAndTaskBarShowTheIconDrawnForTheirSize)
+{
+    if (QGuiApplication::platformName() != QLatin1String("windows"))
+        GTEST_SKIP() << "not on Qt's windows platform";
+    const auto window = reinterpret_cast<HWND>(form->winId());
+    const std::pair<WPARAM, int> kinds[] = {{ICON_SMALL, SM_CXSMICON}, {ICON_BIG, SM_CXICON}};
+    for (const auto &[kind, metric] : kinds) {
+        const int size = GetSystemMetrics(metric);
+        SCOPED_TRACE(std::to_string(size) + " px");
+        const auto icon = reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, kind, 0));
+        ASSERT_NE(icon, nullptr);
+        const QImage drawn = DrawnIcon(size);
+        ASSERT_EQ(drawn.size(), QSize(size, size));
+        EXPECT_TRUE(QImage::fromHICON(icon).convertToFormat(QImage::Format_ARGB32) == drawn);
+    }
 }
 
 #endif

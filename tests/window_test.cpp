@@ -27,6 +27,7 @@
 #include <limits>
 #include <new>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #if defined(__linux__)
@@ -962,6 +963,22 @@ TEST_F(WindowTest, ZoomButtonsShowTheirGlyphsWithWhiteSeeThrough)
         const QImage face = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
         EXPECT_EQ(outlinePixels(face), outlinePixels(glyph));
         EXPECT_GT(outlinePixels(glyph), 0);
+    }
+}
+
+// The window's icon at each size a desktop may ask for is the drawing made
+// for that size, not another one scaled: the 32 px drawing scaled to 16 px
+// loses the crosses' arms.
+TEST_F(WindowTest, WindowIconIsTheDrawingMadeForEachSize)
+{
+    const QIcon icon = form->windowIcon();
+    for (const int size : {16, 20, 24, 32, 40, 48, 64, 128, 256}) {
+        SCOPED_TRACE(std::to_string(size) + " px");
+        const QImage drawn = DrawnIcon(size);
+        ASSERT_EQ(drawn.size(), QSize(size, size));
+        const QImage shown =
+            icon.pixmap(QSize(size, size), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_TRUE(shown == drawn);
     }
 }
 

@@ -2,9 +2,10 @@
 # Reads back, with binutils' windres, the resources that Windows shows of
 # the program: its version, in the block that Explorer's Properties and
 # Task Manager read, and its icon, with every size Windows asks for.  Given
-# the program built for Windows, it reads them from the program; given the
-# resource script (a build for another system), it compiles the script
-# first, as the Windows build does.  What they must say is taken from
+# the program built for Windows, it reads them from the program, and with
+# the objdump beside windres that the program is a windowed one, which
+# Windows starts without a console; given the resource script (a build for
+# another system), it compiles the script first, as the Windows build does.  What they must say is taken from
 # where each is stated: the version from the project, the name from the
 # desktop entry, the copyright from LICENSE.
 #
@@ -28,7 +29,12 @@ case $input in
     "$windres" --input="$input" --output-format=coff --output="$scratch/resources.o"
     "$windres" --input="$scratch/resources.o" --output-format=rc >"$scratch/resources.rc"
     ;;
-  *) "$windres" --input-format=coff --input="$input" --output-format=rc >"$scratch/resources.rc" ;;
+  *)
+    "$windres" --input-format=coff --input="$input" --output-format=rc >"$scratch/resources.rc"
+    subsystem=$("${windres%windres}objdump" -p "$input" | sed -n 's/^Subsystem[[:space:]]*//p')
+    [[ "$subsystem" == *"(Windows GUI)" ]] ||
+      fail "the program is not a windowed one: its subsystem is \"$subsystem\""
+    ;;
 esac
 resources=$(<"$scratch/resources.rc")
 

@@ -2,9 +2,11 @@
 # Runs Windows programs under Wine in a Wine prefix of their own, which the
 # first use creates:
 #
-#   tools/wine-run.sh PREFIX [--dlls=DIR:DIR...] PROGRAM.exe [ARGUMENTS...]
+#   tools/wine-run.sh PREFIX [--dlls=DIR:DIR...] [--dpi=N] PROGRAM.exe [ARGUMENTS...]
 #                                       runs one program, its DLLs found in
-#                                       the folders given
+#                                       the folders given, on a display of N
+#                                       pixels per inch (96, 100 %, unless
+#                                       given)
 #   tools/wine-run.sh PREFIX [--dlls=...] --start
 #                                       keeps one Wine server running
 #   tools/wine-run.sh PREFIX [--dlls=...] --stop
@@ -33,7 +35,10 @@
 # driver for the X display in DISPLAY; every other program, on Qt's
 # offscreen platform say, runs without one.  Wine binds a prefix to the
 # display driver of its first window, so programs with a display run in a
-# prefix of their own beside PREFIX: PREFIX-display.  Off the windows
+# prefix of their own beside PREFIX: PREFIX-display.  A display of another
+# density than 96 pixels per inch is the setting of a prefix too (Windows'
+# LogPixels, the user's scale: 144 for 150 %), in PREFIX-display-<N>dpi;
+# its programs start a Wine server of their own.  Off the windows
 # platform Qt reads fonts from one folder instead of asking Windows:
 # Liberation's, unless QT_QPA_FONTDIR names another.
 set -euo pipefail
@@ -66,6 +71,15 @@ if [[ "${1-}" == --dlls=* ]]; then
     WINEPATH=$(IFS=';'; echo "${windows_dirs[*]}")
     shift
 fi
+# The display's density, where it is not the prefix's own 96.
+dpi=
+if [[ "${1-}" == --dpi=* ]]; then
+    if [ -n "${DISPLAY-}" ] && [ "${1#--dpi=}" != 96 ]; then
+        dpi=${1#--dpi=}
+        WINEPREFIX="$WINEPREFIX-${dpi}dpi"
+    fi
+    shift
+fi
 
 case "${1-}" in
 --stop)
@@ -93,14 +107,18 @@ done
 # Programs may start side by side in a fresh prefix: one creates it, and the
 # others wait for that.
 mkdir -p "$(dirname "$WINEPREFIX")"
-flock "$WINEPREFIX.lock" bash -c '
+dpi=$dpi flock "$WINEPREFIX.lock" bash -c '
     [ ! -d "$WINEPREFIX" ] || exit 0
     wine wineboot --init 2>/dev/null
-    fonts="$WINEPREFIX/fonts.reg"
+    settings="$WINEPREFIX/settings.reg"
     printf "%s\r\n" "Windows Registry Editor Version 5.00" "" \
         "[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]" \
-        "\"Arial\"=\"Liberation Sans\"" "\"MS Sans Serif\"=\"Liberation Sans\"" >"$fonts"
-    wine regedit /S "Z:${fonts//\//\\}" 2>/dev/null
-    rm "$fonts"
+        "\"Arial\"=\"Liberation Sans\"" "\"MS Sans Serif\"=\"Liberation Sans\"" >"$settings"
+    if [ -n "$dpi" ]; then
+        printf "%s\r\n" "" "[HKEY_CURRENT_USER\\Control Panel\\Desktop]" \
+            "\"LogPixels\"=dword:$(printf %08x "$dpi")" >>"$settings"
+    fi
+    wine regedit /S "Z:${settings//\//\\}" 2>/dev/null
+    rm "$settings"
 '
 exec wine "$@"

@@ -1,6 +1,7 @@
 #include "FileOpenDialog.h"
 
 #include <QAbstractItemView>
+#include <QByteArray>
 #include <QCompleter>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -168,7 +169,27 @@ std::vector<QWidget *> ShownLists(const QWidget &dialog)
     return lists;
 }
 
+// Whether the dialog is the one the system's own programs show.  Only
+// Windows has one dialog that all its programs show; the desktops of Linux
+// each have their own, and the window keeps Qt's there.
+bool SystemsOwnDialog()
+{
+#if defined(_WIN32)
+    return qgetenv("STEREOAIM_FILE_DIALOG") != "widgets";
+#else
+    return false;
+#endif
+}
+
 } // namespace
+
+FileOpenDialog::FileOpenDialog(QWidget *parent, const QString &folder)
+    : QFileDialog(parent, {}, folder)
+{
+    // A platform without a dialog of its own (Qt's offscreen one) gives
+    // Qt's widget dialog either way.
+    setOption(DontUseNativeDialog, !SystemsOwnDialog());
+}
 
 void FileOpenDialog::done(int result)
 {

@@ -4,9 +4,15 @@
 
 namespace stereoaim {
 
-// Qt's file dialog, whose completion list closes with it.  The list opens
-// while a name is typed; when Return then accepts the dialog, the list
-// stays open over the window, and the next click anywhere only closes it.
+// A file dialog in `folder`: on Windows the one Windows programs show, the
+// system's own (Qt's native Windows dialog); elsewhere Qt's own widget
+// dialog, whose completion list closes with it.  The list opens while a
+// name is typed; when Return then accepts the dialog, the list stays open
+// over the window, and the next click anywhere only closes it.
+//
+// Tests that drive the dialog through its widgets have Qt's widget dialog on
+// Windows too, where the environment holds STEREOAIM_FILE_DIALOG=widgets:
+// the constructor reads it, and nothing else does.
 //
 // On Wayland the dialog's closes (accept, reject, Escape, Return, and the
 // Return that closes its completion list with it) wait until no frame of
@@ -14,7 +20,7 @@ namespace stereoaim {
 class FileOpenDialog : public QFileDialog {
     Q_OBJECT
 public:
-    using QFileDialog::QFileDialog;
+    FileOpenDialog(QWidget *parent, const QString &folder);
 
     void done(int result) override;
 

@@ -16,6 +16,16 @@
 #include <memory>
 #endif
 
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 namespace stereoaim {
 
 namespace {
@@ -127,6 +137,50 @@ private:
 
 #endif
 
+#if defined(_WIN32)
+
+// Asked for a window whose size is fixed (MSWindowsFixedSizeDialogHint),
+// Qt makes it with a dialog's frame (WS_DLGFRAME), which no drag resizes,
+// and leaves out its maximise box: the box is added to the system window
+// each time Qt makes it.  Qt keeps the style from then on, through
+// fullscreen and back, and writes it anew only when the window's flags
+// change, which they do not after this; it works out the frame's margins
+// from the style it made the window with, which the box does not change.
+class WindowsBorder : public QObject {
+public:
+    explicit WindowsBorder(QWidget &window) : QObject(&window), window_(window)
+    {
+        window_.installEventFilter(this);
+        if (window_.testAttribute(Qt::WA_WState_Created))
+            AddMaximiseBox();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &window_ && event->type() == QEvent::WinIdChange)
+            AddMaximiseBox();
+        return false;
+    }
+
+private:
+    void AddMaximiseBox() const
+    {
+        const auto handle = reinterpret_cast<HWND>(window_.winId());
+        const LONG_PTR style = GetWindowLongPtrW(handle, GWL_STYLE);
+        if ((style & WS_MAXIMIZEBOX) != 0)
+            return;
+        SetWindowLongPtrW(handle, GWL_STYLE, style | WS_MAXIMIZEBOX);
+        // The title bar is drawn again with the box.
+        SetWindowPos(handle, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    }
+
+    QWidget &window_;
+};
+
+#endif
+
 } // namespace
 
 void SetSingleBorder(QWidget &window)
@@ -139,6 +193,12 @@ void SetSingleBorder(QWidget &window)
     if (platform == QLatin1String("xcb")) {
         if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
             new X11Border(window, x11->connection());
+    }
+#endif
+#if defined(_WIN32)
+    if (platform == QLatin1String("windows")) {
+        window.setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+        new WindowsBorder(window);
     }
 #endif
 }

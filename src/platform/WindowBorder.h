@@ -27,6 +27,9 @@ namespace stereoaim {
 //   given is disconnected.  The window takes every size, smaller ones too,
 //   which cut its controls off at the right and the bottom until it grows
 //   again.
+// - Windows: the window has a dialog's fixed frame with minimise and
+//   maximise boxes, whose edges a drag does not resize, and never goes
+//   below its size.
 // - Elsewhere the window never goes below its size.
 void SetSingleBorder(QWidget &window);
 

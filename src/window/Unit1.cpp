@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QTimer>
@@ -76,6 +77,16 @@ QIcon WithWhiteSeeThrough(const QIcon &glyph, QSize size)
     return QIcon(pixmap);
 }
 
+// The form's icon with the program's icon at every other size it is drawn
+// at, so that a desktop shows the drawing made for the size it asks for (16
+// px in a title bar, 24 at 150 %) rather than the 32 px one scaled.
+QIcon AtEverySize(QIcon icon)
+{
+    for (const QFileInfo &file : QDir(QStringLiteral(":/stereoaim/icons")).entryInfoList())
+        icon.addFile(file.filePath());
+    return icon;
+}
+
 // What a read of one frame file came to, in the window's terms.  The
 // reader's own types and texts are met here and nowhere else.
 struct FrameRead {
@@ -134,10 +145,11 @@ TForm1::TForm1(QWidget *Owner) : QWidget(Owner)
     setupUi(this);
 
     // What the form cannot say: pixel-sized fonts, captions whose width
-    // follows their text, pictures with a see-through colour, and the
-    // components.  Liberation Sans keeps the widths of the classic 8-point
-    // sans serif closely enough for every caption to fit its place, and has
-    // Arial's: where a system has neither face, it stands in for both.
+    // follows their text, pictures with a see-through colour, an icon of
+    // many sizes, and the components.  Liberation Sans keeps the widths of
+    // the classic 8-point sans serif closely enough for every caption to fit
+    // its place, and has Arial's: where a system has neither face, it
+    // stands in for both.
     QFont windowFont;
     windowFont.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")});
     windowFont.setPixelSize(11);
@@ -153,6 +165,7 @@ TForm1::TForm1(QWidget *Owner) : QWidget(Owner)
     Image4->SetPicture(marker);
     for (QPushButton *button : {BitBtn2, BitBtn3, BitBtn4, BitBtn5})
         button->setIcon(WithWhiteSeeThrough(button->icon(), button->iconSize()));
+    setWindowIcon(AtEverySize(windowIcon()));
     stereoaim::SetSingleBorder(*this);
     stereoaim::CentreOnDesktop(*this);
 
@@ -246,12 +259,12 @@ void TForm1::Button2Click(QObject * /*Sender*/)
 QFileDialog *TForm1::OpenDialog()
 {
     if (OpenDialog1 == nullptr) {
-        OpenDialog1 = new stereoaim::FileOpenDialog(this, {}, StartFolder);
+        // The system's own dialog where there is one to show (Windows),
+        // otherwise Qt's, with the same options either way.
+        OpenDialog1 = new stereoaim::FileOpenDialog(this, StartFolder);
         OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
         OpenDialog1->setFileMode(QFileDialog::ExistingFile);
         OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-        // Our own dialog on every desktop, the same one the tests drive.
-        OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
     }
     return OpenDialog1;
 }

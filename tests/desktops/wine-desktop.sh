@@ -44,9 +44,10 @@ start)
   mkdir -p "$folder"
   # Xvfb picks a free display and writes its number; its output goes to
   # files, so that the test that starts it ends while it runs on.  A screen
-  # larger than the window, as a desktop's is.
+  # larger than the window, as a desktop's is, at 150 % and 200 % too
+  # (1524 x 807 and 2032 x 1076 pixels, and the frame).
   rm -f "$folder/display.number"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+  Xvfb -displayfd 3 -screen 0 2560x1440x24 -nolisten tcp \
     3>"$folder/display.number" >"$folder/xvfb.log" 2>&1 </dev/null &
   echo $! >"$folder/xvfb.pid"
   tries=0

@@ -12,6 +12,8 @@
 
 #include "support/WaylandFrames.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <utility>
 
@@ -35,13 +37,23 @@ inline void ChooseWhenShown(QFileDialog *dialog, const QString &path,
                     dialog->reject();
                     return;
                 }
+                auto *nameEdit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                // The system's own dialog has no widgets of Qt's, and would
+                // wait for ever.  Said on the standard error, since under Wine
+                // Qt writes its messages to the debugger instead.
+                if (nameEdit == nullptr) {
+                    std::fputs("The file dialog has no name field to type into: it is the "
+                               "system's own, which STEREOAIM_FILE_DIALOG=widgets turns off\n",
+                               stderr);
+                    std::abort();
+                }
                 // Until the name field has the focus, which a compositor gives
                 // in its own time, the list keeps the previous choice selected,
                 // and the dialog would return that one; once the field has the
                 // focus the dialog ignores selectFile().
                 dialog->findChild<QAbstractItemView *>(QStringLiteral("listView"))
                     ->clearSelection();
-                dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
+                nameEdit->setText(path);
                 if (atAccept)
                     atAccept();
                 static_cast<QDialog *>(dialog)->accept();
