@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "WidgetTesting.h"
+#include "platform/Application.h"
 #include "support/BmpBuilder.h"
 
 #if defined(_WIN32)
@@ -136,6 +137,13 @@ public:
         return fault_;
     }
 
+    // The title of the dialog it found, once the thread has ended.
+    std::wstring Title()
+    {
+        Join();
+        return title_;
+    }
+
 private:
     void Join()
     {
@@ -148,6 +156,7 @@ private:
         HWND dialog = nullptr;
         if (!WaitFor([&] { return (dialog = DialogOwnedBy(owner)) != nullptr; }))
             return GiveUp("the load button showed no dialog of the system's");
+        title_ = TextOf(dialog);
         SetForegroundWindow(dialog);
         HWND field = nullptr;
         if (!WaitFor([&] {
@@ -172,6 +181,7 @@ private:
 
     QFileDialog *shown_;
     std::string fault_;
+    std::wstring title_;
     // Last, so that it starts once the rest is made.
     std::thread thread_;
 };
@@ -183,7 +193,8 @@ TEST(SystemDialog, NameTypedIntoItAndReturnLoadTheFrameFromTheStartFolder)
 #if !defined(_WIN32)
     GTEST_SKIP() << "the system's own file dialog is Windows'";
 #else
-    TestApplication();
+    // The program's application, with Qt's Russian texts.
+    TestApplication<Application>();
     if (QGuiApplication::platformName() != QLatin1String("windows"))
         GTEST_SKIP() << "the system's dialog shows on Qt's windows platform only";
     if (qgetenv("STEREOAIM_FILE_DIALOG") == "widgets")
@@ -204,6 +215,8 @@ TEST(SystemDialog, NameTypedIntoItAndReturnLoadTheFrameFromTheStartFolder)
     // Runs the dialog, and comes back once it is closed.
     Control<QPushButton>(*form, "Button1")->click();
     ASSERT_EQ(typist.Fault(), "");
+    // Qt's own title for an open dialog, as the widget dialog has it.
+    EXPECT_EQ(typist.Title(), L"Открыть");
     EXPECT_EQ(Control<QLabel>(*form, "Label17")->text(), QStringLiteral("64 >< 48"));
     EXPECT_EQ(Text(*form, "Edit1"), QDir::toNativeSeparators(frame.absoluteFilePath()));
 #endif

@@ -189,6 +189,11 @@ FileOpenDialog::FileOpenDialog(QWidget *parent, const QString &folder)
     // A platform without a dialog of its own (Qt's offscreen one) gives
     // Qt's widget dialog either way.
     setOption(DontUseNativeDialog, !SystemsOwnDialog());
+    // Qt's widget dialog takes Qt's title for an open dialog, "Открыть" in
+    // Russian, once it makes its widgets; the system's dialog is handed the
+    // title Qt holds then, which is still empty, and would show none.
+    if (SystemsOwnDialog())
+        setWindowTitle(QCoreApplication::translate("QFileDialog", "Open"));
 }
 
 void FileOpenDialog::done(int result)
