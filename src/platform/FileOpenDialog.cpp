@@ -19,8 +19,6 @@
 
 namespace stereoaim {
 
-namespace {
-
 // Qt 6.4.2's Wayland client (Debian 12's qt6-wayland 6.4.2) destroys a
 // window's frame callback from two threads without a lock: from its frame
 // thread, when the compositor says the frame is done, and from the main
@@ -29,13 +27,16 @@ namespace {
 // 0").  A dialog meets it whenever it closes within a frame of a paint, as
 // when the user types a name and presses Return.  Qt 6.4.3 mends it ("Fix
 // frame sync related to unprotected multithread access"); once Debian ships
-// that version, QuietFrames and its two uses can go.
+// that version, QuietFrames, its two uses here and the tests' use of it can
+// go.
 bool FramesRaceTheClose()
 {
     return QGuiApplication::platformName() == QLatin1String("wayland");
 }
 
-// The longest a close waits for a window's frame, in ms.  A frame comes
+namespace {
+
+// The longest the dialog's close waits for a window's frame.  A frame comes
 // within a refresh or two; a compositor that sends none for a window is
 // not showing it, and a close after this long no longer meets a frame on
 // its way.
@@ -64,7 +65,8 @@ bool IsInput(QEvent::Type type)
     }
 }
 
-// Runs `then` once no frame of the given windows is in flight, and goes.
+// Runs `then` once no frame of the given windows is in flight, or `bound`
+// after it was made, and goes.
 // Meanwhile the windows paint nothing (their update requests and exposes
 // wait) and take no input, so what the user sees and does stays as it was
 // for the one frame or two this takes.  Each window is asked for an update,
@@ -73,7 +75,8 @@ bool IsInput(QEvent::Type type)
 // anything can start a new frame.
 class QuietFrames final : public QObject {
 public:
-    QuietFrames(QObject *owner, const std::vector<QWidget *> &windows, std::function<void()> then)
+    QuietFrames(QObject *owner, const std::vector<QWidget *> &windows, std::function<void()> then,
+                std::chrono::milliseconds bound)
         : QObject(owner), then_(std::move(then))
     {
         for (QWidget *widget : windows)
@@ -85,7 +88,7 @@ public:
         }
         bound_.setSingleShot(true);
         connect(&bound_, &QTimer::timeout, this, &QuietFrames::Finish);
-        bound_.start(FrameBound);
+        bound_.start(bound);
         for (const Held &held : held_)
             held.window->requestUpdate();
         if (held_.empty())
@@ -183,6 +186,12 @@ bool SystemsOwnDialog()
 
 } // namespace
 
+void AfterFramesSettle(QObject *owner, const std::vector<QWidget *> &windows,
+                       std::function<void()> then, std::chrono::milliseconds bound)
+{
+    new QuietFrames(owner, windows, std::move(then), bound);
+}
+
 FileOpenDialog::FileOpenDialog(QWidget *parent, const QString &folder)
     : QFileDialog(parent, {}, folder)
 {
@@ -208,10 +217,13 @@ void FileOpenDialog::done(int result)
     closing_ = true;
     std::vector<QWidget *> windows = ShownLists(*this);
     windows.push_back(this);
-    new QuietFrames(this, windows, [this, result] {
-        closing_ = false;
-        Close(result);
-    });
+    AfterFramesSettle(
+        this, windows,
+        [this, result] {
+            closing_ = false;
+            Close(result);
+        },
+        FrameBound);
 }
 
 void FileOpenDialog::Close(int result)
@@ -255,13 +267,16 @@ bool FileOpenDialog::HoldKey(QObject *watched, QEvent *event)
     QWidget *list = *shown;
     std::shared_ptr<QEvent> held(event->clone());
     QPointer<QWidget> to(list);
-    new QuietFrames(this, {list, this}, [this, held, to] {
-        if (!to)
-            return;
-        replaying_ = true;
-        QCoreApplication::sendEvent(to, held.get());
-        replaying_ = false;
-    });
+    AfterFramesSettle(
+        this, {list, this},
+        [this, held, to] {
+            if (!to)
+                return;
+            replaying_ = true;
+            QCoreApplication::sendEvent(to, held.get());
+            replaying_ = false;
+        },
+        FrameBound);
     return true;
 }
 

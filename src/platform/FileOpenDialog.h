@@ -2,7 +2,24 @@
 
 #include <QFileDialog>
 
+#include <chrono>
+#include <functional>
+#include <vector>
+
 namespace stereoaim {
+
+// Whether a window that closes while a frame of it is in flight can abort
+// the program: on Wayland, under Qt 6.4.2 (see FileOpenDialog.cpp).
+bool FramesRaceTheClose();
+
+// Runs `then` from the event loop once no frame of the windows of `windows`
+// is in flight, or `bound` from now at the latest.  Until then those
+// windows paint nothing and take no input; `then` runs before anything can
+// start a new frame, so a close in it meets none.  What waits belongs to
+// `owner`.  The dialog's closes go this way on Wayland, and so do the
+// tests' closes of every window.
+void AfterFramesSettle(QObject *owner, const std::vector<QWidget *> &windows,
+                       std::function<void()> then, std::chrono::milliseconds bound);
 
 // A file dialog in `folder`: on Windows the one Windows programs show, the
 // system's own (Qt's native Windows dialog); elsewhere Qt's own widget
