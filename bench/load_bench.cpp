@@ -633,7 +633,8 @@ int main(int argc, char **argv)
             firstBmpOfProcess = left.ms;
             std::printf("memory of the process: %ld kB resident without the window, %ld kB with "
                         "it and a frame on each side, %ld kB at the peak\n",
-                        withoutWindow, stereoaim::bench::ResidentKilobytes(), stereoaim::bench::PeakResidentKilobytes());
+                        withoutWindow, stereoaim::bench::ResidentKilobytes(),
+                        stereoaim::bench::PeakResidentKilobytes());
         }
         twoLoads("PNG and JPEG", files.png.a.Path(), files.jpeg.a.Path());
         if (make == MakeWindow)

@@ -16,14 +16,14 @@ namespace stereoaim {
 // The memory of the window's two frames: each side's samples (the window's
 // own stores, which it reads only through Samples), the pictures the loads
 // draw, and what the loads read files and decode pictures into.  It is zero
-// from the start, mapped but not yet real.  Making its 130 MB
-// real takes longer than building and showing the window, and is done on a
-// thread of its own once the window has painted, while the user looks for a
-// file to load: first what a load writes while the user waits (the
-// pictures, the load buffers), then the stores.  A load draws its picture
-// at once and leaves its samples to a thread that starts once the picture
-// is painted, while the user looks at it.  Whoever reads the samples waits
-// for all of that first.  Sides count 0 left, 1 right.
+// from the start, mapped but not yet real.  Making its 130 MB real takes
+// longer than building and showing the window, and is done on a thread of
+// its own once the window has painted, while the user looks for a file to
+// load: first what a load writes while the user waits (the pictures, the
+// load buffers), then the stores.  A load draws its picture at once and
+// leaves its samples to a thread that starts once the picture is painted,
+// while the user looks at it.  Whoever reads the samples waits for all of
+// that first.  Sides count 0 left, 1 right.
 class FrameMemory {
 public:
     // `left` and `right` are the window's sample stores, made with their

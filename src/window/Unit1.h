@@ -12,8 +12,8 @@ class QFileDialog;
 class QTimer;
 
 // The main window: owns every control, both sample stores, the shared frame
-// size with its limits, and both display scales.  The cursor
-// and aim coordinates live only in the texts of Edit2 to Edit9.
+// size with its limits, and both display scales.  The cursor and aim
+// coordinates live only in the texts of Edit2 to Edit9.
 class TForm1 : public QWidget, private Ui::TForm1 {
     Q_OBJECT
 public:
