@@ -34,23 +34,10 @@ foreach(plugin ${qt_plugins})
   list(APPEND dll_users $<TARGET_FILE:${plugin}>)
 endforeach()
 
-# The DLLs that the program and the plugins load, from the prefixes' bin
-# folders and the compiler's runtime folders, beside the program.
-set(dll_dirs "")
-foreach(prefix ${CMAKE_PREFIX_PATH})
-  list(APPEND dll_dirs ${prefix}/bin)
-endforeach()
-foreach(runtime libstdc++-6.dll libwinpthread-1.dll)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}
-    OUTPUT_VARIABLE runtime_path OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(NOT IS_ABSOLUTE "${runtime_path}")
-    message(FATAL_ERROR "${CMAKE_CXX_COMPILER} has no ${runtime}")
-  endif()
-  get_filename_component(runtime_dir "${runtime_path}" DIRECTORY)
-  get_filename_component(runtime_dir "${runtime_dir}" ABSOLUTE)
-  list(APPEND dll_dirs ${runtime_dir})
-endforeach()
-list(REMOVE_DUPLICATES dll_dirs)
+# The DLLs that the program and the plugins load, from the folders where
+# its tests find them, beside the program.
+include(${CMAKE_CURRENT_LIST_DIR}/windows/DllFolders.cmake)
+stereoaim_dll_folders(dll_dirs)
 install(CODE "
   set(STEREOAIM_OBJDUMP [[${CMAKE_OBJDUMP}]])
   set(STEREOAIM_STRIP [[${CMAKE_STRIP}]])

@@ -24,22 +24,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Programs find their DLLs, Qt's and the compiler's own runtime
-# (libstdc++, libgcc, winpthread) among them, in the folders of the
-# prefixes' DLLs and of the compiler's, as one runtime for the whole process.
-set(stereoaim_dll_dirs "")
-foreach(prefix ${CMAKE_PREFIX_PATH})
-  list(APPEND stereoaim_dll_dirs "${prefix}/bin")
-endforeach()
-foreach(dll libstdc++-6.dll libwinpthread-1.dll)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
-    OUTPUT_VARIABLE dll_path OUTPUT_STRIP_TRAILING_WHITESPACE)
-  get_filename_component(dll_dir "${dll_path}" DIRECTORY)
-  get_filename_component(dll_dir "${dll_dir}" ABSOLUTE)
-  list(APPEND stereoaim_dll_dirs "${dll_dir}")
-endforeach()
-list(REMOVE_DUPLICATES stereoaim_dll_dirs)
-string(REPLACE ";" ":" stereoaim_dll_path "${stereoaim_dll_dirs}")
+# Programs find their DLLs, Qt's and the compiler's own runtime among
+# them, in the folders where the build has them.
+include(${CMAKE_CURRENT_LIST_DIR}/windows/DllFolders.cmake)
+stereoaim_dll_folders(stereoaim_dll_folders)
+string(REPLACE ";" ":" stereoaim_dll_path "${stereoaim_dll_folders}")
 
 set(STEREOAIM_WINEPREFIX "${CMAKE_BINARY_DIR}/wine" CACHE PATH
   "The Wine prefix in which the build's programs run")
