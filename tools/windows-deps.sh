@@ -26,12 +26,12 @@
 #
 # The prefix is kept in a cache outside the checkout
 # ($STEREOAIM_CACHE, default ~/.cache/stereoaim), under a key made of
-# everything that went into it: this script, the toolchain file, and the
-# versions of the source packages and of the tools that built them.  Runs
-# with the same key reuse it; a changed input builds a new one.  Sources
-# come through a source list of this script's own, and the build's scratch
-# lives beside the cache entry until it is done; nothing of the machine's
-# apt set-up or of the checkout is changed.
+# everything that went into it: this script, the toolchain file with what
+# it includes, and the versions of the source packages and of the tools
+# that built them.  Runs with the same key reuse it; a changed input builds
+# a new one.  Sources come through a source list of this script's own, and
+# the build's scratch lives beside the cache entry until it is done;
+# nothing of the machine's apt set-up or of the checkout is changed.
 #
 #   tools/windows-deps.sh         builds what is missing, prints the prefix
 #   tools/windows-deps.sh --key   prints the key only
@@ -39,6 +39,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 script="$root/tools/windows-deps.sh"
 toolchain="$root/cmake/x86_64-w64-mingw32.cmake"
+toolchain_parts=("$toolchain" "$root/cmake/windows/DllFolders.cmake")
 jobs=$(nproc)
 
 # Qt's build options: what the program and its tests do not use stays out,
@@ -93,7 +94,7 @@ used=(
 )
 
 key=$({
-    sha256sum "$script" "$toolchain" | cut -d' ' -f1
+    sha256sum "$script" "${toolchain_parts[@]}" | cut -d' ' -f1
     printf '%s\n' "${sources[@]}"
     dpkg-query -W -f='${Package}=${Version}\n' "${used[@]}"
 } | sha256sum | cut -c1-16)
