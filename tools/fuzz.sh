@@ -1,7 +1,8 @@
 #!/bin/sh
-# Builds the fuzz targets with clang 14 (libFuzzer, AddressSanitizer, UBSan)
-# through CMake and runs each for a bounded time over its seeds: the BMP
-# Suite and the small files of every decoded format under fuzz/corpus.
+# Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UBSan), the
+# version the releases table gives this machine's release, through CMake,
+# and runs each for a bounded time over its seeds: the BMP Suite and the
+# small files of every decoded format under fuzz/corpus.
 #
 #   tools/fuzz.sh [seconds] [target...]
 #
@@ -19,7 +20,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 out=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 
 mkdir -p "$out"
-CXX=${CXX_FUZZ:-clang++-14} cmake -S "$root" -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+clang=$("$root/tools/release.sh" clang)
+CXX=${CXX_FUZZ:-clang++-$clang} cmake -S "$root" -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSTEREOAIM_BUILD_FUZZ=ON -DSTEREOAIM_BUILD_TESTS=OFF -DSTEREOAIM_BUILD_BENCH=OFF \
   -DSTEREOAIM_WERROR=ON >"$out/configure.log" || { cat "$out/configure.log"; exit 1; }
 # shellcheck disable=SC2086

@@ -3,6 +3,10 @@
 #
 #   tools/install-deps.sh          what building and running the program need
 #   tools/install-deps.sh --tests  that, and what the tests need besides
+#   tools/install-deps.sh --native-tests
+#                                  that, but only what the tests of this
+#                                  machine's own build need: none of the
+#                                  other platforms' builds, nor fuzzing
 #   tools/install-deps.sh --windows  what building the program for Windows
 #                                  and its installer needs (x86-64 only)
 #
@@ -16,14 +20,17 @@
 set -euo pipefail
 
 tests=false
+others=false  # the other platforms' builds and fuzzing, with the tests
 windows=false
 case ${1:-} in
-  --tests) tests=true ;;
+  --tests) tests=true others=true ;;
+  --native-tests) tests=true ;;
   --windows) windows=true ;;
   '') ;;
-  *) echo "usage: $0 [--tests | --windows]" >&2; exit 2 ;;
+  *) echo "usage: $0 [--tests | --native-tests | --windows]" >&2; exit 2 ;;
 esac
 native=$(dpkg --print-architecture)
+release() { "$(dirname "$0")/release.sh" "$@"; }
 
 # The whole program for Windows, against Qt and the picture libraries that
 # tools/windows-deps.sh builds from Debian's sources (apt-get source
@@ -51,17 +58,26 @@ packages=(
 )
 foreign=()
 if $tests; then
+  # The versioned names come from the releases table.
+  weston=$(release libweston)
   packages+=(
     libgtest-dev libbenchmark-dev
     libturbojpeg0-dev  # the decode tests write JPEGs that Qt cannot
     xvfb xauth xdotool x11-utils imagemagick
     librsvg2-bin icoutils  # the icon redrawn from its sources (tools/make_icons.sh)
     openbox  # a window manager, to see the window framed under Xvfb
-    weston libweston-10-dev  # the window tests on a headless Wayland compositor
-    clang-14 libclang-rt-14-dev valgrind  # fuzzing, sanitizers, memory checks
+    weston "libweston-$weston-dev"  # the window tests on a headless Wayland compositor
+    valgrind  # memory checks
     lintian appstream desktop-file-utils  # the package's checkers
     mate-backgrounds  # photographs for the load benchmark
   )
+fi
+if $others; then
+  clang=$(release clang)
+  packages+=("clang-$clang" "libclang-rt-$clang-dev")  # fuzzing
+  # The native build and its tests again in a root of each other release
+  # that the test command bootstraps, where it runs as root.
+  [ "$(id -u)" -ne 0 ] || packages+=(debootstrap)
   if [ "$native" = amd64 ]; then
     packages+=(
       g++-aarch64-linux-gnu qemu-user-static  # arm64, run under qemu
