@@ -2,8 +2,14 @@
 # Runs a program on the X server in DISPLAY as on a desktop: under openbox,
 # started first and stopped after it.  Ends with the program's status.
 #
-#     xvfb-run -a openbox-session.sh <program> [argument...]
+#     xvfb-run -a openbox-session.sh [emulator...] <program> [argument...]
+#
+# A native build has no emulator, which CMake 3.31 and later hand on as an
+# empty first argument (earlier ones as none): it is dropped.
 set -eu
+if [ $# -gt 0 ] && [ -z "$1" ]; then
+  shift
+fi
 openbox --sm-disable >/dev/null 2>&1 </dev/null &
 wm=$!
 trap 'kill "$wm" 2>/dev/null || true' EXIT
