@@ -103,7 +103,12 @@ bool BarStyle::PaintInBands(const QStyleOptionComplex *option, QPainter *painter
         return false;
 
     const qsizetype line = picture->bytesPerLine();
-    const qreal ratio = picture->devicePixelRatio();
+    // Each band's picture gives the style the ratio that the painter's own
+    // device gives it, which the style makes its cached pixmaps at.  That
+    // is the picture's own ratio but where a widget is painted into a
+    // picture of another one (QWidget::render), where Qt 6.8 gives the
+    // widget's, and draws those pixmaps scaled.
+    const qreal ratio = painter->device()->devicePixelRatio();
     for (const QRect &rect : region) {
         for (int top = rect.top(); top <= rect.bottom(); top += BandRows) {
             const QRect band(rect.left(), top, rect.width(),
