@@ -713,11 +713,44 @@ std::vector<std::uint8_t> PatternJpeg(JpegDamage damage)
     return jpeg;
 }
 
+// The samples of a file of inks, as the load promises them whatever Qt's
+// reader makes of the file: the inks as libjpeg-turbo decodes them (here
+// through TurboJPEG, with the same accurate inverse DCT and smooth
+// upsampling), stored inverted as Adobe's programs write them, and each
+// colour its ink's complement scaled by black's, rounded down.
+std::vector<std::int32_t> InkSamples(const std::vector<std::uint8_t> &jpeg, std::int32_t &width,
+                                     std::int32_t &height)
+{
+    tjhandle decompressor = tjInitDecompress();
+    int subsampling = 0, colourSpace = 0;
+    std::vector<std::int32_t> out;
+    if (tjDecompressHeader3(decompressor, jpeg.data(), jpeg.size(), &width, &height,
+                            &subsampling, &colourSpace) == 0) {
+        std::vector<std::uint8_t> inks(static_cast<std::size_t>(width) * height * 4);
+        if (tjDecompress2(decompressor, jpeg.data(), jpeg.size(), inks.data(), width, 0, height,
+                          TJPF_CMYK, 0) == 0)
+            for (std::int32_t x = 0; x < width; ++x)
+                for (std::int32_t y = 0; y < height; ++y) {
+                    const std::uint8_t *ink =
+                        inks.data() + (static_cast<std::size_t>(height - 1 - y) * width + x) * 4;
+                    const int black = ink[3];
+                    out.insert(out.end(),
+                               {black * ink[2] / 255, black * ink[1] / 255, black * ink[0] / 255});
+                }
+    }
+    tjDestroy(decompressor);
+    return out;
+}
+
 struct JpegCase {
     const char *name;
     // Made when the test runs: Qt's writer needs the application.
     std::vector<std::uint8_t> (*bytes)();
     FrameFault fault;
+    // A whole file's samples are Qt's reading of it, but for a file of
+    // inks, whose colours Qt's readers make differently from version to
+    // version: those follow the load's own rule.
+    bool inks = false;
 };
 
 void PrintTo(const JpegCase &c, std::ostream *os)
@@ -740,7 +773,7 @@ INSTANTIATE_TEST_SUITE_P(
         JpegCase{"Greyscale", [] { return TurboJpeg(PatternBytes(17 * 9), 17, 9, TJPF_GRAY, 0); },
                  FrameFault::None},
         JpegCase{"Cmyk", [] { return TurboJpeg(PatternBytes(19 * 9 * 4), 19, 9, TJPF_CMYK, 0); },
-                 FrameFault::None},
+                 FrameFault::None, true},
         JpegCase{"BadHuffmanCode", [] { return PatternJpeg(JpegDamage::BadHuffmanCode); },
                  FrameFault::Damaged},
         JpegCase{"EndsEarly", [] { return PatternJpeg(JpegDamage::EndsEarly); },
@@ -757,8 +790,9 @@ INSTANTIATE_TEST_SUITE_P(
                  FrameFault::Damaged}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// Whole files give the pixels Qt's own reader gives; damaged ones, which
-// Qt's reader decodes all the same, are refused and change nothing.
+// Whole files give the pixels Qt's own reader gives (inks: by the load's
+// rule); damaged ones, which Qt's reader decodes all the same, are refused
+// and change nothing.
 TEST_P(Jpeg, LoadsAsQtReadsItOrIsRefusedWhenDamaged)
 {
     EnsureApplication();
@@ -776,7 +810,8 @@ TEST_P(Jpeg, LoadsAsQtReadsItOrIsRefusedWhenDamaged)
         return;
     }
     std::int32_t width = 0, height = 0;
-    const std::vector<std::int32_t> want = SamplesOf(byQt, width, height);
+    const std::vector<std::int32_t> want =
+        c.inks ? InkSamples(bytes, width, height) : SamplesOf(byQt, width, height);
     ASSERT_EQ(result.width, width);
     ASSERT_EQ(result.height, height);
     EXPECT_TRUE(Samples(width, height) == want);

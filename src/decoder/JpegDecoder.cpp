@@ -125,7 +125,9 @@ void EndSource(j_decompress_ptr /*info*/)
 
 // Blue, green, red from the inks of a CMYK or YCCK file, stored inverted as
 // Adobe's programs write them: each colour is its ink's complement scaled
-// by black's, as Qt's reader turns them into colours.
+// by black's, rounded down.  Qt's reader did the same up to Qt 6.7; from
+// 6.8 it keeps the inks and turns them into colours through QColor, which
+// rounds otherwise.  A file gives these colours on every Qt.
 void ColoursOfInks(const JSAMPLE *inks, JDIMENSION width, std::uint8_t *out)
 {
     for (JDIMENSION x = 0; x < width; ++x, inks += 4, out += 3) {
