@@ -594,6 +594,9 @@ struct DamageCase {
     const char *name;
     std::function<Bytes()> make;
     DecodeStatus status; // Qt's and ours
+    // Where versions of libpng, and so of Qt's reader, give other verdicts:
+    // the load's own, the same on each, and Qt's of the day not asked.
+    bool ownRule = false;
 };
 
 const DamageCase DamageCases[] = {
@@ -604,8 +607,26 @@ const DamageCase DamageCases[] = {
      DecodeStatus::Unreadable},
     {"ImageDataCrc", [] { return WithChunks(Plain(), [](auto &c) { FlipCrc(c, "IDAT"); }); },
      DecodeStatus::Unreadable},
+    // libpng 1.6.48 takes these, 1.6.39 stops at the first: refused.
     {"EndCrc", [] { return WithChunks(Plain(), [](auto &c) { FlipCrc(c, "IEND"); }); },
-     DecodeStatus::Unreadable},
+     DecodeStatus::Unreadable, true},
+    {"EndCrcOfPalettePicture",
+     [] { return WithChunks(Paletted(), [](auto &c) { FlipCrc(c, "IEND"); }); },
+     DecodeStatus::Unreadable, true},
+    // libpng 1.6.39 takes these as unknown chunks, 1.6.48 stops at them:
+    // refused, before the image data and after it.
+    {"ReservedBitInName",
+     [] {
+         return WithChunkAfterHeader(Plain(), {"prvt", {1, 2, 3, 4}});
+     },
+     DecodeStatus::Unreadable, true},
+    {"ReservedBitInNameOfPalettePicture",
+     [] {
+         return WithChunks(Paletted(), [](auto &c) {
+             c.insert(Find(c, "IEND"), Chunk{"tEsT", {1, 2, 3}});
+         });
+     },
+     DecodeStatus::Unreadable, true},
     {"ZlibHeader",
      [] { return WithChunks(Plain(), [](auto &c) { Find(c, "IDAT")->data[0] ^= 0xFF; }); },
      DecodeStatus::Unreadable},
@@ -769,11 +790,12 @@ void PrintTo(const DamageCase &damage, std::ostream *os)
 
 class Damaged : public ::testing::TestWithParam<DamageCase> {};
 
-TEST_P(Damaged, IsTakenAsQtTakesIt)
+TEST_P(Damaged, IsTakenAsQtTakesItOrByTheLoadsOwnRule)
 {
     const Bytes png = GetParam().make();
     EXPECT_EQ(ByLibpng(png).status, GetParam().status);
-    ExpectSameAsQt(png);
+    if (!GetParam().ownRule)
+        ExpectSameAsQt(png);
 }
 
 // libpng's own messages go nowhere: a refused or warned-about file prints

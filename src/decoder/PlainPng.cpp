@@ -59,9 +59,18 @@ struct Chunk {
     }
 };
 
+// Whether a chunk's name has the case of its third letter free, as every
+// name PNG defines has it.  The bit is reserved: libpng 1.6.39 takes a
+// chunk with it set as an unknown one, 1.6.48 stops at it.  A file must
+// load the same on every libpng, so the stricter verdict holds.
+constexpr bool ReservedBitClear(std::uint32_t type)
+{
+    return (type & 0x00002000U) == 0;
+}
+
 // The file's chunks one after another.  Next() is false where the file ends
 // inside a chunk, or at a chunk libpng stops at whatever it is: a name not
-// of letters.
+// of letters, or one whose reserved bit is set (some versions stop there).
 class Chunks {
 public:
     explicit Chunks(std::span<const std::uint8_t> file) : file_(file) {}
@@ -80,6 +89,8 @@ public:
                 return false;
         }
         chunk.type = Be32(header + 4);
+        if (!ReservedBitClear(chunk.type))
+            return false;
         chunk.data = {header + 8, length};
         chunk.crc = Be32(header + 8 + length);
         at_ += 12 + length;
@@ -502,6 +513,19 @@ PlainPng DecodePlainPng(std::span<const std::uint8_t> file, std::int32_t maxWidt
     picture.width = static_cast<std::int32_t>(width);
     picture.height = static_cast<std::int32_t>(height);
     return PlainPng::Decoded;
+}
+
+bool TakenByEveryLibpng(std::span<const std::uint8_t> file, std::size_t end)
+{
+    if (end < Signature.size() || end > file.size())
+        return false;
+    Chunks chunks(file.subspan(Signature.size(), end - Signature.size()));
+    Chunk chunk;
+    while (chunks.Next(chunk))
+        if (chunk.type == EndChunk)
+            return chunk.data.data() + chunk.data.size() + 4 == file.data() + end &&
+                   chunk.CrcHolds();
+    return false;
 }
 
 } // namespace stereoaim

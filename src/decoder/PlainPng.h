@@ -24,4 +24,12 @@ enum class PlainPng {
 PlainPng DecodePlainPng(std::span<const std::uint8_t> file, std::int32_t maxWidth,
                         std::int32_t maxHeight, DecodedPicture &picture);
 
+// Where versions of libpng differ on a file that one of them decodes to its
+// end, the stricter verdict, so that the file loads the same with each: for
+// a file that libpng has read from its signature to `end`, just past IEND,
+// whether every chunk's reserved bit is clear (libpng 1.6.48 stops at one
+// that is set, 1.6.39 takes it as unknown) and IEND's CRC holds (1.6.39
+// stops where it fails, 1.6.48 only warns, once every pixel is read).
+bool TakenByEveryLibpng(std::span<const std::uint8_t> file, std::size_t end);
+
 } // namespace stereoaim

@@ -163,6 +163,8 @@ DecodeStatus Decode(Decoding &decoding, std::int32_t maxWidth, std::int32_t maxH
         }
     // Reads on to IEND: a damaged chunk after the pixels refuses the file too.
     png_read_end(png, decoding.endInfo);
+    if (!TakenByEveryLibpng(decoding.file, decoding.read))
+        return DecodeStatus::Unreadable;
     picture.width = static_cast<std::int32_t>(width);
     picture.height = static_cast<std::int32_t>(height);
     return DecodeStatus::Decoded;
