@@ -24,7 +24,26 @@ endfunction()
 if(STEREOAIM_BUILD_GUI AND NOT WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/resources/${STEREOAIM_APP_ID}.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  install(FILES ${PROJECT_SOURCE_DIR}/resources/${STEREOAIM_APP_ID}.metainfo.xml
+  # The AppStream metadata as the release's AppStream reads it.  Version
+  # 1.0 names the developer in a <developer> element, as the source file
+  # does, and reports the <developer_name> of earlier versions as
+  # deprecated; those know no <developer>, and are given <developer_name>.
+  set(metainfo_source ${PROJECT_SOURCE_DIR}/resources/${STEREOAIM_APP_ID}.metainfo.xml)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${metainfo_source})
+  file(READ ${metainfo_source} metainfo)
+  include(${CMAKE_CURRENT_LIST_DIR}/Release.cmake)
+  stereoaim_release_fact(appstream_version appstream DEFAULT 1.0)
+  if(appstream_version VERSION_LESS 1.0)
+    set(developer_element "<developer id=\"[^\"]*\">[ \n]*<name>([^<]*)</name>[ \n]*</developer>")
+    if(NOT metainfo MATCHES "${developer_element}")
+      message(FATAL_ERROR "${metainfo_source} names no developer as AppStream 1.0 does")
+    endif()
+    string(REGEX REPLACE "${developer_element}" "<developer_name>\\1</developer_name>"
+      metainfo "${metainfo}")
+  endif()
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/metainfo/${STEREOAIM_APP_ID}.metainfo.xml
+    CONTENT "${metainfo}" @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/metainfo/${STEREOAIM_APP_ID}.metainfo.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   # The icon in the hicolor theme at every size, laid out in resources/ as
   # it is installed (tools/make_icons.sh draws the pixel sizes from the SVG).

@@ -225,9 +225,12 @@ version=$(dpkg-deb -f "$deb" Version)
 
 [ "$(dpkg-deb -f "$deb" Package)" = "stereoaim" ] || fail "the package is not named stereoaim"
 depends=$(dpkg-deb -f "$deb" Depends)
-# The libraries as dpkg-shlibdeps finds them, and what the program needs
+# The libraries as dpkg-shlibdeps finds them, under the names of the
+# release this machine runs (tools/releases.txt), and what the program needs
 # at run time that no link shows: the fonts of its layout, Qt's translations.
-for package in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libjpeg62-turbo fonts-liberation2 qt6-translations-l10n; do
+libraries="libc6 $("$source/tools/release.sh" qt-core) libqt6gui6 libqt6widgets6 libjpeg62-turbo
+           $("$source/tools/release.sh" png)"
+for package in $libraries fonts-liberation2 qt6-translations-l10n; do
   # a whole name in the comma-separated list, with or without a version
   grep -Eq "(^|, )$package( \(|,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
@@ -265,7 +268,7 @@ case ${deb##*/} in
   *_"$architecture".deb) ;;
   *) fail "the package's file name ${deb##*/} does not name its architecture $architecture" ;;
 esac
-for package in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libjpeg62-turbo; do
+for package in $libraries; do
   dpkg-query -W -f='${Status}' "$package:$architecture" 2>/dev/null | grep -q 'install ok installed' ||
     fail "Depends names $package, which is not installed for $architecture"
 done
