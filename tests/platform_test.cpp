@@ -30,6 +30,7 @@
 #include "platform/Application.h"
 #include "platform/BarStyle.h"
 #include "platform/Exception.h"
+#include "platform/FileOpenDialog.h"
 #include "platform/FramePicture.h"
 #include "platform/MarkerPicture.h"
 #include "platform/ScrollPane.h"
@@ -449,6 +450,26 @@ TEST(BarStyle, PaneBarsPaintAsQtsOwn)
             EXPECT_EQ(PixelsApart(oursPart, qtsPart), "");
         }
     }
+}
+
+// The close of a window races its frame on Wayland under Qt 6.4.2, and
+// under no Qt from 6.4.3 on, however old the Qt the program was built with.
+TEST(FileOpenDialog, WaitsForFramesOnlyWhereTheyRaceTheClose)
+{
+    struct Case {
+        const char *platform;
+        QVersionNumber qt;
+        bool races;
+    };
+    const Case cases[] = {
+        {"wayland", {6, 4, 2}, true},    {"wayland", {6, 4, 3}, false},
+        {"wayland", {6, 8, 2}, false},   {"wayland", {6, 10}, false},
+        {"xcb", {6, 4, 2}, false},       {"offscreen", {6, 4, 2}, false},
+        {"windows", {6, 4, 2}, false},   {"wayland-egl", {6, 4, 2}, true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FramesRaceTheClose(QString::fromLatin1(c.platform), c.qt), c.races)
+            << c.platform << " under Qt " << c.qt.toString().toStdString();
 }
 
 TEST(TabStopLabel, TabsAdvanceToStopsEightAverageWidthsApart)

@@ -9,10 +9,12 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QVersionNumber>
 
 #include <algorithm>
 #include <atomic>
@@ -1143,7 +1145,10 @@ TEST_F(WindowTest, EachCloseOfTheFileDialogEndsItsRunOnceWithItsAnswer)
         {"Escape", [&] { QTest::keyClick(dialog, Qt::Key_Escape); }, QDialog::Rejected},
         {"a close of its window", [&] { dialog->close(); }, QDialog::Rejected},
     };
-    const bool wayland = QGuiApplication::platformName() == QLatin1String("wayland");
+    // Qt 6.4.3 mends the race that the wait keeps the close out of; it is
+    // the Qt the test runs on that counts.
+    const bool raced = QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
+                       QLibraryInfo::version() < QVersionNumber(6, 4, 3);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         int finished = 0;
@@ -1167,7 +1172,8 @@ TEST_F(WindowTest, EachCloseOfTheFileDialogEndsItsRunOnceWithItsAnswer)
         EXPECT_FALSE(dialog->isVisible());
         EXPECT_EQ(finished, 1);
         EXPECT_EQ(paints, 0);
-        EXPECT_EQ(waited, wayland) << "the close waits for the dialog's frame on Wayland only";
+        EXPECT_EQ(waited, raced)
+            << "the close waits for the dialog's frame on Wayland under a Qt before 6.4.3 only";
     }
     // Qt's dialog answers with '/' on every system.
     EXPECT_EQ(dialog->selectedFiles(), QStringList{QDir::fromNativeSeparators(path)});

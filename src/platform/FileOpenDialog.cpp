@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
@@ -26,12 +27,20 @@ namespace stereoaim {
 // meet, libwayland aborts the program in wl_proxy_unref ("proxy->refcount >
 // 0").  A dialog meets it whenever it closes within a frame of a paint, as
 // when the user types a name and presses Return.  Qt 6.4.3 mends it ("Fix
-// frame sync related to unprotected multithread access"); once Debian ships
-// that version, QuietFrames, its two uses here and the tests' use of it can
-// go.
+// frame sync related to unprotected multithread access"), and so Debian
+// 13's Qt 6.8 has no race: a program built on Debian 12 and run there
+// closes its windows at once.  Once no Qt before 6.4.3 is to be run on,
+// QuietFrames, its two uses here and the tests' use of it can go.
 bool FramesRaceTheClose()
 {
-    return QGuiApplication::platformName() == QLatin1String("wayland");
+    return FramesRaceTheClose(QGuiApplication::platformName(), QLibraryInfo::version());
+}
+
+bool FramesRaceTheClose(QStringView platform, const QVersionNumber &qt)
+{
+    // Every Wayland plugin ("wayland", "wayland-egl", ...) is Qt's one
+    // Wayland client.
+    return platform.startsWith(QLatin1String("wayland")) && qt < QVersionNumber(6, 4, 3);
 }
 
 namespace {

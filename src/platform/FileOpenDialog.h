@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QFileDialog>
+#include <QStringView>
+#include <QVersionNumber>
 
 #include <chrono>
 #include <functional>
@@ -9,8 +11,12 @@
 namespace stereoaim {
 
 // Whether a window that closes while a frame of it is in flight can abort
-// the program: on Wayland, under Qt 6.4.2 (see FileOpenDialog.cpp).
+// the program: on Wayland, under a Qt before 6.4.3 (see FileOpenDialog.cpp),
+// judged by the Qt the program runs on, which may be newer than the one it
+// was built with.
 bool FramesRaceTheClose();
+// The same for a platform plugin of that name under that Qt.
+bool FramesRaceTheClose(QStringView platform, const QVersionNumber &qt);
 
 // Runs `then` from the event loop once no frame of the windows of `windows`
 // is in flight, or `bound` from now at the latest.  Until then those
