@@ -1,6 +1,7 @@
 #pragma once
 
-// Qt 6.4.2's Wayland client can abort in libwayland ("wl_proxy_unref:
+// Qt's Wayland client before 6.4.3 (Debian 12 has 6.4.2) can abort in
+// libwayland ("wl_proxy_unref:
 // Assertion `proxy->refcount > 0' failed") when a window is hidden or
 // deleted at the moment the compositor's "frame done" for it is handled on
 // Qt's frame thread: both threads destroy the frame callback, unlocked
@@ -24,10 +25,10 @@ namespace stereoaim::testing {
 
 // Runs `close`, which lets the shown windows of `widgets` go, once no frame
 // of theirs is in flight, and returns after it; on another platform than
-// Wayland, or for windows not shown, at once.  It waits as the program's
-// file dialog does (stereoaim::AfterFramesSettle): until then the windows
-// paint nothing and take no input, and `close` runs before anything can
-// start a new frame.  A widget that goes with `close` is not deleted in it:
+// Wayland, under a Qt that has the mend, or for windows not shown, at
+// once.  It waits as the program's file dialog does
+// (stereoaim::AfterFramesSettle): until then the windows paint nothing and
+// take no input, and `close` runs before anything can start a new frame.  A widget that goes with `close` is not deleted in it:
 // hide it there and delete it after.
 inline void CloseBetweenFrames(std::initializer_list<QWidget *> widgets,
                                const std::function<void()> &close)
