@@ -94,10 +94,15 @@ for other in $others; do
   flock 9
   [ -d "$folder" ] || make_root "$other" "$folder"
 
+  # The checkout's files as they are, committed or not, without its builds.
   rm -rf "$folder/root/project"
   mkdir -p "$folder/root/project"
-  git -C "$root" ls-files -z --cached --others --exclude-standard |
-    (cd "$root" && tar --null -T - -cf -) | tar -C "$folder/root/project" -xf -
+  if git -C "$root" rev-parse --git-dir >/dev/null 2>&1; then
+    git -C "$root" ls-files -z --cached --others --exclude-standard |
+      (cd "$root" && tar --null -T - -cf -) | tar -C "$folder/root/project" -xf -
+  else
+    tar -C "$root" --exclude='./build*' -cf - . | tar -C "$folder/root/project" -xf -
+  fi
   in_root "$folder" 'cd /root/project && tools/test.sh --native'
 
   # This machine's package on the newer release: it installs there, with
