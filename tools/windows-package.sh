@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the program for Windows x86-64 and its installer and portable ZIP,
-# on Debian 12 x86-64: installs what is missing (tools/install-deps.sh
+# on Debian 12 or 13 x86-64: installs what is missing (tools/install-deps.sh
 # --windows), builds Qt and the picture libraries for Windows from
 # Debian's sources or takes them from the cache (tools/windows-deps.sh),
 # builds the program alone, without its tests and benchmarks, in a folder
