@@ -139,23 +139,12 @@ step() {
     fi
 }
 
-# The sources, through a source list of this script's own: Debian 12's
-# archive and suites, sources only, with the package lists kept in the
-# scratch.
+# The sources, through a source list of this script's own: the machine's
+# own Debian sources for its release (tools/apt-sources.sh: its archives,
+# suites and keys, security updates among them), sources only, with the
+# package lists kept in the scratch.
 mkdir -p "$scratch/apt/parts" "$scratch/apt/lists/partial" "$scratch/apt/cache/archives/partial"
-cat >"$scratch/apt/parts/debian.sources" <<'EOF'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-
-Types: deb-src
-URIs: http://deb.debian.org/debian-security
-Suites: bookworm-security
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
+"$root/tools/apt-sources.sh" --type deb-src >"$scratch/apt/parts/debian.sources"
 apt_options=(
     -o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$scratch/apt/parts"
     -o Dir::State::Lists="$scratch/apt/lists" -o Dir::Cache="$scratch/apt/cache"
