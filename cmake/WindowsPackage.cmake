@@ -13,16 +13,26 @@
 # libraries, as tools/windows-deps.sh builds them) and from the compiler
 # (its C++ runtime and winpthreads).
 
+# With the targets of Qt's plugins, which Debian's Qt since 6.6, and so
+# the one tools/windows-deps.sh builds from its source, leaves out of its
+# CMake packages unless asked for.
+set(QT_SKIP_AUTO_PLUGIN_INCLUSION OFF)
 find_package(Qt6 REQUIRED COMPONENTS Gui Widgets)
 
 install(TARGETS stereoaim RUNTIME DESTINATION .)
 
 # Qt's plugins that the program loads: the windows platform, the style
-# that draws the controls as Windows does, and the readers of the picture
-# formats that Qt reads through plugins (GIF, ICO, JPEG), as Debian's Qt
-# carries them on Linux.
+# that draws the controls as Windows does (windowsvista; Qt 6.8 carries it
+# in one plugin with its Windows 11 style, qmodernwindowsstyle.dll), and
+# the readers of the picture formats that Qt reads through plugins (GIF,
+# ICO, JPEG), as Debian's Qt carries them on Linux.
+if(TARGET Qt6::QModernWindowsStylePlugin)
+  set(windows_style Qt6::QModernWindowsStylePlugin)
+else()
+  set(windows_style Qt6::QWindowsVistaStylePlugin)
+endif()
 set(qt_plugins
-  Qt6::QWindowsIntegrationPlugin Qt6::QWindowsVistaStylePlugin
+  Qt6::QWindowsIntegrationPlugin ${windows_style}
   Qt6::QGifPlugin Qt6::QICOPlugin Qt6::QJpegPlugin)
 set(dll_users $<TARGET_FILE:stereoaim>)
 foreach(plugin ${qt_plugins})

@@ -62,12 +62,17 @@ if grep -qv "^$top/" "$scratch/zip-files"; then
 fi
 sed "s|^$top/||" "$scratch/zip-files" | LC_ALL=C sort >"$scratch/shipped"
 for file in stereoaim.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll \
-            styles/qwindowsvistastyle.dll imageformats/qgif.dll imageformats/qico.dll \
+            imageformats/qgif.dll imageformats/qico.dll \
             imageformats/qjpeg.dll translations/qtbase_ru.qm libstdc++-6.dll \
             samples/left.bmp samples/right.bmp samples/disparity.txt \
             LICENSE.txt licences/README.txt licences/qt6-base.txt licences/common-licenses/LGPL-3.txt; do
   grep -qxF "$file" "$scratch/shipped" || fail "the package lacks $file"
 done
+# One style, Windows' own, in the plugin the Qt built names for it
+# (qwindowsvistastyle.dll, or with Windows 11's style qmodernwindowsstyle.dll).
+styles=$(grep -E '^styles/' "$scratch/shipped" || true)
+grep -qxE 'styles/q(windowsvista|modernwindows)style\.dll' <<<"$styles" && [ "$(wc -l <<<"$styles")" -eq 1 ] ||
+  fail "the package ships no single Windows style: ${styles:-none}"
 # Qt's test library and the platforms of the tests are the tests' alone.
 for file in Qt6Test.dll platforms/qoffscreen.dll platforms/qminimal.dll qt.conf; do
   ! grep -qxF "$file" "$scratch/shipped" || fail "the package ships $file"
@@ -147,7 +152,7 @@ else
   # elsewhere would be loaded as native from there.
   loaded=$(grep -o 'Loaded L"[^"]*" at [0-9A-F]*: native' "$scratch/run.log" | cut -d'"' -f2 || true)
   for dll in stereoaim.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll \
-             'platforms\\qwindows.dll' 'styles\\qwindowsvistastyle.dll'; do
+             'platforms\\qwindows.dll' "${styles//\//\\\\}"; do
     grep -qxF "C:\\\\Program Files\\\\stereoaim\\\\$dll" <<<"$loaded" ||
       fail "the program did not load $dll from its folder"
   done
