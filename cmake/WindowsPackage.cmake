@@ -86,13 +86,22 @@ foreach(line ${source_lines})
   list(GET packages 0 shipped)
   string(REGEX REPLACE "=.*" "" shipped "${shipped}")
   crlf_copy(${STEREOAIM_LICENCES_DIR}/${shipped}.copyright ${licences_out}/${shipped}.txt)
-  # <source>_VERSION for the overview, which names each.
+  # <source>_VERSION for the overview, which names each, and
+  # <source>_BUILT_FROM, the sources it was built with, as "<source>
+  # <version>" (GCC's runtime: the GCC that Debian built it from).
+  set(built_from "")
   foreach(package ${packages})
     if(NOT package MATCHES "^([^=]+)=(.+)$")
       message(FATAL_ERROR "${STEREOAIM_LICENCES_DIR}/sources: no \"<source>=<version>\" in \"${line}\"")
     endif()
     set(${CMAKE_MATCH_1}_VERSION ${CMAKE_MATCH_2})
+    if(NOT CMAKE_MATCH_1 STREQUAL shipped)
+      list(APPEND built_from "${CMAKE_MATCH_1} ${CMAKE_MATCH_2}")
+    endif()
   endforeach()
+  if(built_from)
+    list(JOIN built_from ", " ${shipped}_BUILT_FROM)
+  endif()
 endforeach()
 file(GLOB common_licences RELATIVE ${STEREOAIM_LICENCES_DIR}/common-licenses
   ${STEREOAIM_LICENCES_DIR}/common-licenses/*)
@@ -101,15 +110,17 @@ foreach(name ${common_licences})
     ${licences_out}/common-licenses/${name}.txt)
 endforeach()
 
-# The overview names every source the package ships from, at its version.
+# The overview names every source the package ships from, at its version,
+# with the sources it was built from.
 set(overview ${PROJECT_SOURCE_DIR}/cmake/windows/licences.txt.in)
-file(STRINGS ${overview} named REGEX "@[^@ ]+_VERSION@")
-string(REGEX MATCHALL "@[^@ ]+_VERSION@" named "${named}")
+set(reference_pattern "@[^@ ]+_(VERSION|BUILT_FROM)@")
+file(STRINGS ${overview} named REGEX "${reference_pattern}")
+string(REGEX MATCHALL "${reference_pattern}" named "${named}")
 foreach(reference ${named})
   string(REGEX REPLACE "^@(.+)@$" "\\1" variable ${reference})
   if(NOT DEFINED ${variable})
-    message(FATAL_ERROR "${STEREOAIM_LICENCES_DIR}/sources names no version of "
-      "${reference}: rebuild the prefix with tools/windows-deps.sh")
+    message(FATAL_ERROR "${STEREOAIM_LICENCES_DIR}/sources gives no ${reference}: "
+      "rebuild the prefix with tools/windows-deps.sh")
   endif()
 endforeach()
 configure_file(${overview} ${licences_out}/README.txt @ONLY NEWLINE_STYLE CRLF)
