@@ -126,7 +126,8 @@ done
 # The Start-menu entry: the program, started in the samples folder.
 entry="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/stereoaim/stereoaim.lnk"
 [ -f "$entry" ] || { echo "FAIL: no Start-menu entry stereoaim\\stereoaim.lnk" >&2; exit 1; }
-lnkinfo "$entry" >"$scratch/entry"
+# (lnkinfo 20240423 writes each backslash of a path doubled, 20181227 as it is.)
+lnkinfo "$entry" | sed 's/\\\\/\\/g' >"$scratch/entry"
 target=$(sed -n 's/^\s*Local path\s*: //p' "$scratch/entry")
 working=$(sed -n 's/^\s*Working directory\s*: //p' "$scratch/entry")
 [ "$target" = 'C:\Program Files\stereoaim\stereoaim.exe' ] || fail "the Start-menu entry starts \"$target\""
@@ -158,7 +159,10 @@ else
   done
   elsewhere=$(grep -vF 'C:\\Program Files\\stereoaim\\' <<<"$loaded" || true)
   [ -z "$elsewhere" ] || fail "the program loaded DLLs from elsewhere: $elsewhere"
-  missing=$(grep 'err:module' "$scratch/run.log" || true)
+  # Wine's loader names each DLL it could not find; its other notes are
+  # not about the package (Wine 10 notes a thread that ended while a DLL
+  # with thread-local data loaded).
+  missing=$(grep 'err:module:import_dll' "$scratch/run.log" || true)
   [ -z "$missing" ] || fail "DLLs are missing: $missing"
   grep -qF 'CreateFileW L"\\\\?\\C:\\Program Files\\stereoaim\\translations\\qtbase_ru.qm" GENERIC_READ' \
     "$scratch/run.log" || fail "the program did not read Qt's texts from translations\\qtbase_ru.qm"
