@@ -126,5 +126,9 @@ dpi=$dpi flock "$WINEPREFIX.lock" bash -c '
     fi
     wine regedit /S "Z:${settings//\//\\}" 2>/dev/null
     rm "$settings"
+    # Wine 10 reads the density of the screens from the registry as the
+    # Wine server of the prefix and its desktop start: those that wrote it
+    # end first, and the program starts new ones.
+    wineserver -w
 '
 exec wine "$@"
