@@ -13,16 +13,26 @@
 # libraries, as tools/windows-deps.sh builds them) and from the compiler
 # (its C++ runtime and winpthreads).
 
+# With the targets of Qt's plugins, which Debian's Qt since 6.6, and so
+# the one tools/windows-deps.sh builds from its source, leaves out of its
+# CMake packages unless asked for.
+set(QT_SKIP_AUTO_PLUGIN_INCLUSION OFF)
 find_package(Qt6 REQUIRED COMPONENTS Gui Widgets)
 
 install(TARGETS stereoaim RUNTIME DESTINATION .)
 
 # Qt's plugins that the program loads: the windows platform, the style
-# that draws the controls as Windows does, and the readers of the picture
-# formats that Qt reads through plugins (GIF, ICO, JPEG), as Debian's Qt
-# carries them on Linux.
+# that draws the controls as Windows does (windowsvista; Qt 6.8 carries it
+# in one plugin with its Windows 11 style, qmodernwindowsstyle.dll), and
+# the readers of the picture formats that Qt reads through plugins (GIF,
+# ICO, JPEG), as Debian's Qt carries them on Linux.
+if(TARGET Qt6::QModernWindowsStylePlugin)
+  set(windows_style Qt6::QModernWindowsStylePlugin)
+else()
+  set(windows_style Qt6::QWindowsVistaStylePlugin)
+endif()
 set(qt_plugins
-  Qt6::QWindowsIntegrationPlugin Qt6::QWindowsVistaStylePlugin
+  Qt6::QWindowsIntegrationPlugin ${windows_style}
   Qt6::QGifPlugin Qt6::QICOPlugin Qt6::QJpegPlugin)
 set(dll_users $<TARGET_FILE:stereoaim>)
 foreach(plugin ${qt_plugins})
@@ -76,13 +86,22 @@ foreach(line ${source_lines})
   list(GET packages 0 shipped)
   string(REGEX REPLACE "=.*" "" shipped "${shipped}")
   crlf_copy(${STEREOAIM_LICENCES_DIR}/${shipped}.copyright ${licences_out}/${shipped}.txt)
-  # <source>_VERSION for the overview, which names each.
+  # <source>_VERSION for the overview, which names each, and
+  # <source>_BUILT_FROM, the sources it was built with, as "<source>
+  # <version>" (GCC's runtime: the GCC that Debian built it from).
+  set(built_from "")
   foreach(package ${packages})
     if(NOT package MATCHES "^([^=]+)=(.+)$")
       message(FATAL_ERROR "${STEREOAIM_LICENCES_DIR}/sources: no \"<source>=<version>\" in \"${line}\"")
     endif()
     set(${CMAKE_MATCH_1}_VERSION ${CMAKE_MATCH_2})
+    if(NOT CMAKE_MATCH_1 STREQUAL shipped)
+      list(APPEND built_from "${CMAKE_MATCH_1} ${CMAKE_MATCH_2}")
+    endif()
   endforeach()
+  if(built_from)
+    list(JOIN built_from ", " ${shipped}_BUILT_FROM)
+  endif()
 endforeach()
 file(GLOB common_licences RELATIVE ${STEREOAIM_LICENCES_DIR}/common-licenses
   ${STEREOAIM_LICENCES_DIR}/common-licenses/*)
@@ -91,15 +110,17 @@ foreach(name ${common_licences})
     ${licences_out}/common-licenses/${name}.txt)
 endforeach()
 
-# The overview names every source the package ships from, at its version.
+# The overview names every source the package ships from, at its version,
+# with the sources it was built from.
 set(overview ${PROJECT_SOURCE_DIR}/cmake/windows/licences.txt.in)
-file(STRINGS ${overview} named REGEX "@[^@ ]+_VERSION@")
-string(REGEX MATCHALL "@[^@ ]+_VERSION@" named "${named}")
+set(reference_pattern "@[^@ ]+_(VERSION|BUILT_FROM)@")
+file(STRINGS ${overview} named REGEX "${reference_pattern}")
+string(REGEX MATCHALL "${reference_pattern}" named "${named}")
 foreach(reference ${named})
   string(REGEX REPLACE "^@(.+)@$" "\\1" variable ${reference})
   if(NOT DEFINED ${variable})
-    message(FATAL_ERROR "${STEREOAIM_LICENCES_DIR}/sources names no version of "
-      "${reference}: rebuild the prefix with tools/windows-deps.sh")
+    message(FATAL_ERROR "${STEREOAIM_LICENCES_DIR}/sources gives no ${reference}: "
+      "rebuild the prefix with tools/windows-deps.sh")
   endif()
 endforeach()
 configure_file(${overview} ${licences_out}/README.txt @ONLY NEWLINE_STYLE CRLF)

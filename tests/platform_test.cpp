@@ -271,9 +271,15 @@ TEST(FramePicture, MovesReportPicturePixelsOutsideItToo)
     QObject::connect(&picture, &FramePicture::MouseMoved,
                      [&reported](int x, int y) { reported = {x, y}; });
     // Held-button moves past the edges arrive as they are; a fractional
-    // position belongs to the pixel whose square holds it.
-    for (const auto &[at, pixel] : {std::pair{QPointF(-1, 12), QPoint(-1, 12)},
-                                    {QPointF(3.5, -0.5), QPoint(3, -1)}}) {
+    // position belongs to the pixel whose square holds it, one a rounding
+    // error short of an edge (as Qt maps a pointer on it at 150 %) to the
+    // pixel from that edge on, and one a device pixel short of it at 150 %
+    // to the pixel before.
+    for (const auto &[at, pixel] :
+         {std::pair{QPointF(-1, 12), QPoint(-1, 12)},
+          {QPointF(3.5, -0.5), QPoint(3, -1)},
+          {QPointF(319.99999999999989, 239.99999999999989), QPoint(320, 240)},
+          {QPointF(4 - 1.0 / 1.5, -1.0 / 1.5), QPoint(3, -1)}}) {
         QMouseEvent move(QEvent::MouseMove, at, at, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&picture, &move);
         EXPECT_EQ(reported, pixel);

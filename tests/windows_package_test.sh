@@ -62,12 +62,17 @@ if grep -qv "^$top/" "$scratch/zip-files"; then
 fi
 sed "s|^$top/||" "$scratch/zip-files" | LC_ALL=C sort >"$scratch/shipped"
 for file in stereoaim.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll \
-            styles/qwindowsvistastyle.dll imageformats/qgif.dll imageformats/qico.dll \
+            imageformats/qgif.dll imageformats/qico.dll \
             imageformats/qjpeg.dll translations/qtbase_ru.qm libstdc++-6.dll \
             samples/left.bmp samples/right.bmp samples/disparity.txt \
             LICENSE.txt licences/README.txt licences/qt6-base.txt licences/common-licenses/LGPL-3.txt; do
   grep -qxF "$file" "$scratch/shipped" || fail "the package lacks $file"
 done
+# One style, Windows' own, in the plugin the Qt built names for it
+# (qwindowsvistastyle.dll, or with Windows 11's style qmodernwindowsstyle.dll).
+styles=$(grep -E '^styles/' "$scratch/shipped" || true)
+grep -qxE 'styles/q(windowsvista|modernwindows)style\.dll' <<<"$styles" && [ "$(wc -l <<<"$styles")" -eq 1 ] ||
+  fail "the package ships no single Windows style: ${styles:-none}"
 # Qt's test library and the platforms of the tests are the tests' alone.
 for file in Qt6Test.dll platforms/qoffscreen.dll platforms/qminimal.dll qt.conf; do
   ! grep -qxF "$file" "$scratch/shipped" || fail "the package ships $file"
@@ -121,7 +126,8 @@ done
 # The Start-menu entry: the program, started in the samples folder.
 entry="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/stereoaim/stereoaim.lnk"
 [ -f "$entry" ] || { echo "FAIL: no Start-menu entry stereoaim\\stereoaim.lnk" >&2; exit 1; }
-lnkinfo "$entry" >"$scratch/entry"
+# (lnkinfo 20240423 writes each backslash of a path doubled, 20181227 as it is.)
+lnkinfo "$entry" | sed 's/\\\\/\\/g' >"$scratch/entry"
 target=$(sed -n 's/^\s*Local path\s*: //p' "$scratch/entry")
 working=$(sed -n 's/^\s*Working directory\s*: //p' "$scratch/entry")
 [ "$target" = 'C:\Program Files\stereoaim\stereoaim.exe' ] || fail "the Start-menu entry starts \"$target\""
@@ -147,13 +153,16 @@ else
   # elsewhere would be loaded as native from there.
   loaded=$(grep -o 'Loaded L"[^"]*" at [0-9A-F]*: native' "$scratch/run.log" | cut -d'"' -f2 || true)
   for dll in stereoaim.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll \
-             'platforms\\qwindows.dll' 'styles\\qwindowsvistastyle.dll'; do
+             'platforms\\qwindows.dll' "${styles//\//\\\\}"; do
     grep -qxF "C:\\\\Program Files\\\\stereoaim\\\\$dll" <<<"$loaded" ||
       fail "the program did not load $dll from its folder"
   done
   elsewhere=$(grep -vF 'C:\\Program Files\\stereoaim\\' <<<"$loaded" || true)
   [ -z "$elsewhere" ] || fail "the program loaded DLLs from elsewhere: $elsewhere"
-  missing=$(grep 'err:module' "$scratch/run.log" || true)
+  # Wine's loader names each DLL it could not find; its other notes are
+  # not about the package (Wine 10 notes a thread that ended while a DLL
+  # with thread-local data loaded).
+  missing=$(grep 'err:module:import_dll' "$scratch/run.log" || true)
   [ -z "$missing" ] || fail "DLLs are missing: $missing"
   grep -qF 'CreateFileW L"\\\\?\\C:\\Program Files\\stereoaim\\translations\\qtbase_ru.qm" GENERIC_READ' \
     "$scratch/run.log" || fail "the program did not read Qt's texts from translations\\qtbase_ru.qm"

@@ -22,16 +22,19 @@
 #     (licences/sources), which say where the source is to be had.
 # Each package is built at the version this machine has installed for its
 # own builds, so that both builds read pictures with the same code and the
-# host's Qt tools (moc, uic, rcc) match the Windows Qt.
+# host's Qt tools (moc, uic, rcc) match the Windows Qt.  Where a source
+# does not build for MinGW-w64 as configured here, a patch of ours mends it
+# (tools/windows-deps/<source>-<version>/, each saying why).
 #
 # The prefix is kept in a cache outside the checkout
 # ($STEREOAIM_CACHE, default ~/.cache/stereoaim), under a key made of
 # everything that went into it: this script, the toolchain file with what
-# it includes, and the versions of the source packages and of the tools
-# that built them.  Runs with the same key reuse it; a changed input builds
-# a new one.  Sources come through a source list of this script's own, and
-# the build's scratch lives beside the cache entry until it is done;
-# nothing of the machine's apt set-up or of the checkout is changed.
+# it includes, our patches, and the versions of the source packages and of
+# the tools that built them.  Runs with the same key reuse it; a changed
+# input builds a new one.  Sources come through a source list of this
+# script's own, and the build's scratch lives beside the cache entry until
+# it is done; nothing of the machine's apt set-up or of the checkout is
+# changed.
 #
 #   tools/windows-deps.sh         builds what is missing, prints the prefix
 #   tools/windows-deps.sh --key   prints the key only
@@ -40,6 +43,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 script="$root/tools/windows-deps.sh"
 toolchain="$root/cmake/x86_64-w64-mingw32.cmake"
 toolchain_parts=("$toolchain" "$root/cmake/windows/DllFolders.cmake")
+patches="$root/tools/windows-deps"
 jobs=$(nproc)
 
 # Qt's build options: what the program and its tests do not use stays out,
@@ -57,7 +61,8 @@ qt_options=(
     # qwindows.dll fails to link on QWindowsDirectWriteFontDatabase; GDI
     # draws the fonts.
     -DFEATURE_directwrite3=OFF
-    # The Direct2D platform plugin: unused, and it needs DirectWrite 3.
+    # The Direct2D platform plugin: unused, and it needs DirectWrite 3.  Qt
+    # 6.8's QtGui builds without Direct2D once patched (tools/windows-deps).
     -DFEATURE_direct2d=OFF
     # Not built for MinGW-w64 by Debian: ICU, zstd (the host's rcc is told
     # not to compress with it).
@@ -95,6 +100,8 @@ used=(
 
 key=$({
     sha256sum "$script" "${toolchain_parts[@]}" | cut -d' ' -f1
+    # The patches with their names, which say what source they are for.
+    (cd "$patches" && find . -type f -print0 | sort -z | xargs -0r sha256sum)
     printf '%s\n' "${sources[@]}"
     dpkg-query -W -f='${Package}=${Version}\n' "${used[@]}"
 } | sha256sum | cut -c1-16)
@@ -139,23 +146,12 @@ step() {
     fi
 }
 
-# The sources, through a source list of this script's own: Debian 12's
-# archive and suites, sources only, with the package lists kept in the
-# scratch.
+# The sources, through a source list of this script's own: the machine's
+# own Debian sources for its release (tools/apt-sources.sh: its archives,
+# suites and keys, security updates among them), sources only, with the
+# package lists kept in the scratch.
 mkdir -p "$scratch/apt/parts" "$scratch/apt/lists/partial" "$scratch/apt/cache/archives/partial"
-cat >"$scratch/apt/parts/debian.sources" <<'EOF'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-
-Types: deb-src
-URIs: http://deb.debian.org/debian-security
-Suites: bookworm-security
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
+"$root/tools/apt-sources.sh" --type deb-src >"$scratch/apt/parts/debian.sources"
 apt_options=(
     -o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$scratch/apt/parts"
     -o Dir::State::Lists="$scratch/apt/lists" -o Dir::Cache="$scratch/apt/cache"
@@ -173,6 +169,16 @@ source_dir() {
     [ -n "$dir" ] || { echo "windows-deps: no unpacked source of $1" >&2; exit 1; }
     echo "$dir"
 }
+# Our patches: those in tools/windows-deps/<folder>/ to the source unpacked
+# into <folder> (<source>-<upstream version>, as dpkg-source names it), in
+# the order of their names.
+for dir in "$scratch"/src/*/; do
+    dir=${dir%/}
+    for patch in "$patches/${dir##*/}"/*.patch; do
+        [ -f "$patch" ] || continue
+        step "patch ${dir##*/}: ${patch##*/}" patch -d "$dir" -p1 --forward --batch -i "$patch"
+    done
+done
 
 # cmake_build NAME SOURCE [OPTION...]: configures with the project's
 # toolchain, builds and installs into the prefix.

@@ -35,7 +35,12 @@
 # driver for the X display in DISPLAY; every other program, on Qt's
 # offscreen platform say, runs without one.  Wine binds a prefix to the
 # display driver of its first window, so programs with a display run in a
-# prefix of their own beside PREFIX: PREFIX-display.  A display of another
+# prefix of their own beside PREFIX: PREFIX-display.  There Wine moves,
+# sizes and frames the windows itself, as Windows does, and not the X
+# window manager (Wine's X11 driver setting Managed N): Wine 10 leaves
+# maximising a managed window to the manager, and openbox, which maximises
+# only windows whose border may be dragged, refuses the fixed border that
+# Windows maximises.  A display of another
 # density than 96 pixels per inch is the setting of a prefix too (Windows'
 # LogPixels, the user's scale: 144 for 150 %), in PREFIX-display-<N>dpi;
 # its programs start a Wine server of their own.  Off the windows
@@ -113,12 +118,17 @@ dpi=$dpi flock "$WINEPREFIX.lock" bash -c '
     settings="$WINEPREFIX/settings.reg"
     printf "%s\r\n" "Windows Registry Editor Version 5.00" "" \
         "[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]" \
-        "\"Arial\"=\"Liberation Sans\"" "\"MS Sans Serif\"=\"Liberation Sans\"" >"$settings"
+        "\"Arial\"=\"Liberation Sans\"" "\"MS Sans Serif\"=\"Liberation Sans\"" "" \
+        "[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]" "\"Managed\"=\"N\"" >"$settings"
     if [ -n "$dpi" ]; then
         printf "%s\r\n" "" "[HKEY_CURRENT_USER\\Control Panel\\Desktop]" \
             "\"LogPixels\"=dword:$(printf %08x "$dpi")" >>"$settings"
     fi
     wine regedit /S "Z:${settings//\//\\}" 2>/dev/null
     rm "$settings"
+    # Wine 10 reads the density of the screens from the registry as the
+    # Wine server of the prefix and its desktop start: those that wrote it
+    # end first, and the program starts new ones.
+    wineserver -w
 '
 exec wine "$@"

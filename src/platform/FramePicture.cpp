@@ -17,10 +17,17 @@ namespace stereoaim {
 namespace {
 
 // Event positions are fractional at device pixel ratios above 1; the
-// picture pixel under the pointer is the one whose square holds it.
+// picture pixel under the pointer is the one whose square holds it.  Qt
+// maps a position into a child widget through the window's ratio in
+// floating point, so that one on a pixel's edge can arrive a few units in
+// the last place short of it (319.99999999999989 for 320 at 150 %): within
+// EdgeTolerance below an edge counts as on it.  Device pixels lie 1 / ratio
+// picture pixels apart, far more than that.
+constexpr qreal EdgeTolerance = 1.0 / 4096; // in picture pixels
+
 std::int32_t PicturePixel(qreal position)
 {
-    const qreal floored = std::floor(position);
+    const qreal floored = std::floor(position + EdgeTolerance);
     if (!(floored > -2147483648.0))
         return INT32_MIN;
     if (!(floored < 2147483647.0))
