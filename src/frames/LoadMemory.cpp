@@ -1,8 +1,5 @@
 #include "LoadMemory.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "frames/FileHead.h"
 #include "frames/SampleStore.h"
 
@@ -14,6 +11,7 @@ void LoadMemory::Prepare()
         static_cast<std::size_t>(SampleStore::Width) * 3 * SampleStore::Height;
     // Rows of a 24-bit file are padded to four bytes; 2048 pixels need none.
     file.Prepare(LargestRows + FileHead::Size);
+    decoded.room.Prepare();
 }
 
 void LoadMemory::StorePending()

@@ -39,7 +39,8 @@ struct LoadMemory {
     // needs as a 24-bit file, with every page made real, so that even the
     // first load of such a frame takes no fresh memory.  A compressed file
     // of that frame is smaller; its pixels go straight into the picture
-    // (the decoded rows serve only the formats that Qt decodes).
+    // (the decoded rows serve only the formats that Qt decodes), by way of
+    // the decoder's room, which is made real for that frame too.
     void Prepare();
 
 private:
