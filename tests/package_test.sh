@@ -227,7 +227,7 @@ version=$(dpkg-deb -f "$deb" Version)
 depends=$(dpkg-deb -f "$deb" Depends)
 # The libraries as dpkg-shlibdeps finds them, and what the program needs
 # at run time that no link shows: the fonts of its layout, Qt's translations.
-for package in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libjpeg62-turbo fonts-liberation2 qt6-translations-l10n; do
+for package in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libjpeg62-turbo libdeflate0 fonts-liberation2 qt6-translations-l10n; do
   # a whole name in the comma-separated list, with or without a version
   grep -Eq "(^|, )$package( \(|,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
@@ -265,7 +265,7 @@ case ${deb##*/} in
   *_"$architecture".deb) ;;
   *) fail "the package's file name ${deb##*/} does not name its architecture $architecture" ;;
 esac
-for package in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libjpeg62-turbo; do
+for package in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libjpeg62-turbo libdeflate0; do
   dpkg-query -W -f='${Status}' "$package:$architecture" 2>/dev/null | grep -q 'install ok installed' ||
     fail "Depends names $package, which is not installed for $architecture"
 done
