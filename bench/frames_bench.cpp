@@ -8,7 +8,10 @@
 //   write of the store region;
 // - the reader on a JPEG and on a PNG of the same picture, decoded, against
 //   Qt's own QImageReader decode of that file: what the samples and the
-//   checks add to a decode.
+//   checks add to a decode;
+// - the reader on the PNG against the floor of its work: libdeflate's
+//   inflate of the file's image data, joined beforehand, and one
+//   sequential pass over the rows that writes a sample of each byte.
 //
 // Each benchmark also reports its fastest repetition, which the ratios at
 // the end compare:
@@ -22,7 +25,10 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <libdeflate.h>
+
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -51,11 +57,46 @@ std::vector<std::uint8_t> Encoded(const std::vector<std::uint8_t> &bmp, const ch
     return {data.begin(), data.end()};
 }
 
+std::uint32_t Be32(const std::uint8_t *at)
+{
+    return (std::uint32_t{at[0]} << 24) | (std::uint32_t{at[1]} << 16) |
+           (std::uint32_t{at[2]} << 8) | std::uint32_t{at[3]};
+}
+
+// The image data of a PNG file, its IDAT chunks joined, and the size of its
+// rows inflated, each a filter byte and its samples.
+struct ImageData {
+    std::vector<std::uint8_t> stream;
+    std::size_t rowsBytes = 0;
+};
+
+ImageData ImageDataOf(const std::vector<std::uint8_t> &png)
+{
+    ImageData data;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::size_t length = Be32(&png[at]);
+        const std::uint8_t *type = &png[at + 4];
+        const std::uint8_t *bytes = type + 4;
+        if (std::memcmp(type, "IHDR", 4) == 0) {
+            constexpr std::size_t channels[] = {1, 0, 3, 0, 2, 0, 4};
+            data.rowsBytes = std::size_t{Be32(bytes + 4)} *
+                             (1 + std::size_t{Be32(bytes)} * channels[bytes[9] % 7]);
+        } else if (std::memcmp(type, "IDAT", 4) == 0) {
+            data.stream.insert(data.stream.end(), bytes, bytes + length);
+        }
+        at += 12 + length;
+    }
+    return data;
+}
+
 struct Fixture {
     std::vector<std::uint8_t> bmp =
         testing::MakeBmp(testing::BmpLayout{.width = 2048, .height = 1536});
     testing::TempFile bmpFile{bmp};
-    testing::TempFile pngFile{Encoded(bmp, "PNG"), ".png"};
+    std::vector<std::uint8_t> png = Encoded(bmp, "PNG");
+    testing::TempFile pngFile{png, ".png"};
+    ImageData pngData = ImageDataOf(png);
+    std::vector<std::uint8_t> pngRows = std::vector<std::uint8_t>(pngData.rowsBytes);
     testing::TempFile jpegFile{Encoded(bmp, "JPEG"), ".jpg"};
     SampleStore store;
     QtPictureDecoder decoder;
@@ -80,6 +121,30 @@ void Floor(benchmark::State &state)
         std::int32_t *out = f.store.Data();
         const std::uint8_t *in = bytes.data() + 54;
         for (std::size_t i = 0; i + 54 < got; ++i)
+            out[i] = in[i];
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+}
+
+void PngFloor(benchmark::State &state)
+{
+    Fixture &f = Shared();
+    struct Free {
+        void operator()(libdeflate_decompressor *inflater) const
+        {
+            libdeflate_free_decompressor(inflater);
+        }
+    };
+    const std::unique_ptr<libdeflate_decompressor, Free> inflater(libdeflate_alloc_decompressor());
+    for (auto _ : state) {
+        if (libdeflate_zlib_decompress(inflater.get(), f.pngData.stream.data(),
+                                       f.pngData.stream.size(), f.pngRows.data(), f.pngRows.size(),
+                                       nullptr) != LIBDEFLATE_SUCCESS)
+            state.SkipWithError("libdeflate could not inflate the image data");
+        std::int32_t *out = f.store.Data();
+        const std::uint8_t *in = f.pngRows.data();
+        for (std::size_t i = 0; i < f.pngRows.size() && i < SampleStore::Count; ++i)
             out[i] = in[i];
         benchmark::DoNotOptimize(out);
         benchmark::ClobberMemory();
@@ -122,6 +187,7 @@ FRAME_BENCHMARK(ReadFrameBmp);
 FRAME_BENCHMARK(QtDecodeJpeg);
 FRAME_BENCHMARK(ReadFrameJpeg);
 FRAME_BENCHMARK(QtDecodePng);
+FRAME_BENCHMARK(PngFloor);
 FRAME_BENCHMARK(ReadFramePng);
 
 } // namespace
@@ -137,6 +203,8 @@ int main(int argc, char **argv)
                    "cost of the samples over Qt's decode");
     reporter.Ratio("PNG through reader / Qt alone", "ReadFramePng", "QtDecodePng",
                    "cost of the samples over Qt's decode");
+    reporter.Ratio("PNG through reader / inflate and a pass", "ReadFramePng", "PngFloor",
+                   "goal: at most 1.3");
     benchmark::Shutdown();
     return 0;
 }

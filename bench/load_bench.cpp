@@ -649,7 +649,7 @@ int main(int argc, char **argv)
         std::printf("  first load of the process / later loads, window %.2f  (goal: at most "
                     "1.10)\n",
                     firstBmpOfProcess / Median(bmp.later));
-    Summary("PNG of the photographs", "PngWindow", "PngViewer", "goal: at most 0.95",
+    Summary("PNG of the photographs", "PngWindow", "PngViewer", "goal: at most 0.50",
             "goal: at most 1.10");
     Summary("JPEG of the photographs", "JpegWindow", "JpegViewer", "goal: at most 1.05",
             "goal: at most 1.10");

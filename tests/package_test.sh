@@ -229,7 +229,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 # release this machine runs (tools/releases.txt), and what the program needs
 # at run time that no link shows: the fonts of its layout, Qt's translations.
 libraries="libc6 $("$source/tools/release.sh" qt-core) libqt6gui6 libqt6widgets6 libjpeg62-turbo
-           $("$source/tools/release.sh" png)"
+           $("$source/tools/release.sh" png) libdeflate0"
 for package in $libraries fonts-liberation2 qt6-translations-l10n; do
   # a whole name in the comma-separated list, with or without a version
   grep -Eq "(^|, )$package( \(|,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"

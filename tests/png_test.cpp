@@ -269,10 +269,10 @@ std::vector<Chunk>::iterator Find(std::vector<Chunk> &chunks, const std::string 
                         [&](const Chunk &chunk) { return chunk.type == type; });
 }
 
-// The file with its image data inflated, changed, and deflated again into one IDAT.
-Bytes WithImageData(const Bytes &png, const std::function<void(Bytes &)> &change)
+// The image data of a file, inflated: its rows, each a filter byte and its
+// samples.
+Bytes InflatedRows(const std::vector<Chunk> &chunks)
 {
-    std::vector<Chunk> chunks = ChunksOf(png);
     Bytes deflated;
     for (const Chunk &chunk : chunks)
         if (chunk.type == "IDAT")
@@ -281,6 +281,14 @@ Bytes WithImageData(const Bytes &png, const std::function<void(Bytes &)> &change
     uLongf rawSize = static_cast<uLongf>(raw.size());
     EXPECT_EQ(uncompress(raw.data(), &rawSize, deflated.data(), deflated.size()), Z_OK);
     raw.resize(rawSize);
+    return raw;
+}
+
+// The file with its image data inflated, changed, and deflated again into one IDAT.
+Bytes WithImageData(const Bytes &png, const std::function<void(Bytes &)> &change)
+{
+    std::vector<Chunk> chunks = ChunksOf(png);
+    Bytes raw = InflatedRows(chunks);
     change(raw);
     Bytes again(compressBound(raw.size()));
     uLongf againSize = static_cast<uLongf>(again.size());
@@ -919,6 +927,68 @@ TEST(ImageData, DamagedAnywhereDecodesAsLibpngAlone)
     // Both outcomes are met, and the plain decoder took files of each kind.
     EXPECT_GT(plain, 500);
     EXPECT_GT(refused, 500);
+}
+
+// What an inflate of the whole stream at once could take wrongly: rows one
+// byte short or one byte over, a second stream after the first; the stream
+// in one chunk, read where it lies, or in three with an empty one between
+// them, joined, and then with the last one's CRC failing.  Each file must
+// decode as libpng alone decodes it.
+struct StreamCase {
+    const char *name;
+    std::function<void(Bytes &)> rows;   // the rows before they are deflated
+    std::function<void(Bytes &)> stream; // the zlib stream after
+    DecodeStatus status;                 // of its chunks sound
+    bool plain;                          // taken without libpng, its chunks sound
+};
+
+const StreamCase StreamCases[] = {
+    {"Whole", nullptr, nullptr, DecodeStatus::Decoded, true},
+    {"RowsOneByteShort", [](Bytes &rows) { rows.pop_back(); }, nullptr, DecodeStatus::Unreadable,
+     false},
+    {"RowsOneByteOver", [](Bytes &rows) { rows.push_back(0); }, nullptr, DecodeStatus::Decoded,
+     false},
+    {"SecondStreamAfterTheFirst", nullptr,
+     [](Bytes &stream) {
+         const Bytes second = Deflated({1, 2, 3});
+         stream.insert(stream.end(), second.begin(), second.end());
+     },
+     DecodeStatus::Decoded, false},
+};
+
+TEST(ImageData, WholeStreamDecodesAsLibpngAlone)
+{
+    const Bytes original = MakePng({.colourType = PNG_COLOR_TYPE_RGB, .filter = PNG_ALL_FILTERS});
+    enum class Layout { OneChunk, ThreeChunks, LastCrcFails };
+    for (const StreamCase &c : StreamCases)
+        for (const Layout layout : {Layout::OneChunk, Layout::ThreeChunks, Layout::LastCrcFails}) {
+            SCOPED_TRACE(std::string(c.name) + ", layout " + std::to_string(int(layout)));
+            const Bytes file = WithChunks(original, [&](std::vector<Chunk> &chunks) {
+                Bytes rows = InflatedRows(chunks);
+                if (c.rows)
+                    c.rows(rows);
+                Bytes stream = Deflated(rows);
+                if (c.stream)
+                    c.stream(stream);
+                std::erase_if(chunks, [](const Chunk &chunk) { return chunk.type == "IDAT"; });
+                std::vector<Chunk> pieces = {{"IDAT", stream}};
+                if (layout != Layout::OneChunk) {
+                    const auto half = stream.begin() + static_cast<std::ptrdiff_t>(stream.size() / 2);
+                    pieces = {{"IDAT", Bytes(stream.begin(), half)},
+                              {"IDAT", {}},
+                              {"IDAT", Bytes(half, stream.end()), layout == Layout::LastCrcFails}};
+                }
+                chunks.insert(Find(chunks, "IEND"), pieces.begin(), pieces.end());
+            });
+            const bool sound = layout != Layout::LastCrcFails;
+            Decode alone;
+            alone.status = DecodePngWithLibpng(file, MaxWidth, MaxHeight, alone.picture);
+            const Decode ours = ByLibpng(file);
+            EXPECT_EQ(alone.status, sound ? c.status : DecodeStatus::Unreadable);
+            ASSERT_EQ(ours.status, alone.status);
+            EXPECT_TRUE(ours.picture.bgr == alone.picture.bgr);
+            EXPECT_EQ(DecodedPlainly(file), sound && c.plain);
+        }
 }
 
 // --- sizes and the picture's memory ----------------------------------------

@@ -7,15 +7,16 @@
 #   tools/fuzz.sh [seconds] [target...]
 #
 # Each target runs for `seconds` (default 60): frame_reader_fuzzer (the
-# reader, with a stand-in decoder) and qt_decoder_fuzzer (the reader with
-# Qt's readers and libjpeg-turbo).  Exits non-zero on any finding, which is
+# reader, with a stand-in decoder), qt_decoder_fuzzer (the reader with
+# Qt's readers and libjpeg-turbo) and png_fuzzer (the PNG decoder against
+# libpng alone).  Exits non-zero on any finding, which is
 # kept under build-fuzz/findings/ and replays with
 #   build-fuzz/fuzz/<target> <finding>
 set -eu
 
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
-targets=${*:-frame_reader_fuzzer qt_decoder_fuzzer}
+targets=${*:-frame_reader_fuzzer qt_decoder_fuzzer png_fuzzer}
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 

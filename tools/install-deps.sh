@@ -51,7 +51,7 @@ packages=(
   build-essential cmake qt6-base-dev
   libboost-dev libjpeg62-turbo-dev
   libpng-dev  # PNG frames decoded through libpng's own interface
-  zlib1g-dev  # and the common ones inflated with zlib, unfiltered by us
+  libdeflate-dev  # and the common ones inflated with libdeflate, unfiltered by us
   libxcb1-dev  # the window's border, told to X11 window managers
   fonts-dejavu-core fonts-liberation2 qt6-translations-l10n
   qt6-wayland  # the window on a Wayland desktop, natively
@@ -91,7 +91,7 @@ if $others; then
     foreign=(arm64)
     packages+=(
       qt6-base-dev:arm64 qt6-wayland:arm64 libxcb1-dev:arm64
-      libboost-dev:arm64 libjpeg62-turbo-dev:arm64 libpng-dev:arm64 zlib1g-dev:arm64
+      libboost-dev:arm64 libjpeg62-turbo-dev:arm64 libpng-dev:arm64 libdeflate-dev:arm64
       libturbojpeg0-dev:arm64 libgtest-dev:arm64 libbenchmark-dev:arm64
     )
   fi

@@ -13,6 +13,7 @@
 #     and Qt's own texts in Russian (translations/, from
 #     qt6-translations-l10n);
 #   - libjpeg-turbo (with its SIMD code, and TurboJPEG) and libpng;
+#   - libdeflate, which inflates the image data of the common PNG files;
 #   - zlib, as Debian builds it for MinGW-w64 (libz-mingw-w64-dev);
 #   - GoogleTest and Google Benchmark, as static libraries;
 #   - Boost's headers, as this machine has them (header-only);
@@ -87,6 +88,7 @@ sources=(
     "$(source_of qt6-base-dev-tools)"
     "$(source_of libjpeg62-turbo-dev)"
     "$(source_of libpng-dev)"
+    "$(source_of libdeflate-dev)"
     "$(source_of libgtest-dev)"
     "$(source_of libbenchmark-dev)"
 )
@@ -96,6 +98,7 @@ used=(
     gcc-mingw-w64-x86-64-posix-runtime
     g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
     cmake ninja-build nasm qt6-base-dev-tools
+    make  # libdeflate's own Makefile, where its source has no CMake lists
 )
 
 key=$({
@@ -208,6 +211,23 @@ cmake_build libjpeg-turbo "$(source_dir libjpeg-turbo)" \
     -DENABLE_STATIC=OFF -DREQUIRE_SIMD=ON -DCMAKE_ASM_NASM_COMPILER=nasm
 cmake_build libpng "$(source_dir libpng1.6)" \
     -DPNG_STATIC=OFF -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF
+# libdeflate as a DLL, as the program links it on Linux, without its
+# gzip program, which nothing uses.  Debian 12's source (1.14) builds with
+# its own Makefile alone, with the toolchain file's C compiler; later ones
+# have CMake lists.
+libdeflate_source=$(source_dir libdeflate)
+if [ -f "$libdeflate_source/CMakeLists.txt" ]; then
+    cmake_build libdeflate "$libdeflate_source" \
+        -DLIBDEFLATE_BUILD_STATIC_LIB=OFF -DLIBDEFLATE_BUILD_GZIP=OFF
+else
+    mingw_cc=$(sed -n 's/^set(CMAKE_C_COMPILER \(.*\))$/\1/p' "$toolchain")
+    step "libdeflate: build" make -C "$libdeflate_source" -j"$jobs" CC="$mingw_cc" libdeflate.dll
+    cp "$libdeflate_source/libdeflate.h" "$prefix/include/"
+    # Its import library, under the name MinGW-w64 gives them.
+    cp "$libdeflate_source/libdeflate.lib" "$prefix/lib/libdeflate.dll.a"
+    cp "$libdeflate_source/libdeflate.dll" "$prefix/bin/"
+    step "libdeflate: strip" x86_64-w64-mingw32-strip --strip-unneeded "$prefix/bin/libdeflate.dll"
+fi
 cmake_build googletest "$(source_dir googletest)" -DBUILD_GMOCK=OFF
 # Debian's source has no Git tags to take the version from, so it is told
 # the version, as Debian's own build does.
@@ -238,7 +258,7 @@ mkdir -p "$licences/common-licenses"
 for package in "${sources[@]}"; do
     name=${package%%=*}
     case $name in
-    qt6-base | libjpeg-turbo | libpng1.6) ;;
+    qt6-base | libjpeg-turbo | libpng1.6 | libdeflate) ;;
     *) continue ;;  # GoogleTest and Google Benchmark: the tests' alone
     esac
     cp "$(source_dir "$name")/debian/copyright" "$licences/$name.copyright"

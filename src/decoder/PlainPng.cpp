@@ -5,10 +5,11 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 namespace stereoaim {
 
@@ -55,7 +56,7 @@ struct Chunk {
     bool CrcHolds() const
     {
         const std::uint8_t *name = data.data() - 4;
-        return crc32_z(0, name, data.size() + 4) == crc;
+        return libdeflate_crc32(0, name, data.size() + 4) == crc;
     }
 };
 
@@ -102,111 +103,85 @@ private:
     std::size_t at_ = 0;
 };
 
-// The zlib stream of a run of IDAT chunks, inflated a row at a time.
-class ImageData {
-public:
-    ImageData(Chunks &chunks, const Chunk &first, std::size_t longest)
-        : chunks_(chunks), longest_(longest)
-    {
-        started_ = inflateInit2(&stream_, 15) == Z_OK;
-        ready_ = started_ && Take(first);
-    }
-    ~ImageData()
-    {
-        if (started_)
-            inflateEnd(&stream_);
-    }
-    ImageData(const ImageData &) = delete;
-    ImageData &operator=(const ImageData &) = delete;
-
-    // Fills `out` whole.  False on any error of the data, or where the
-    // stream or the chunks end first; `ended` says whether the stream ended
-    // with the last byte.
-    bool Inflate(std::uint8_t *out, std::size_t size)
-    {
-        if (!ready_ || ended_)
+// The zlib stream of the run of IDAT chunks that starts with `first`, into
+// `stream`: where it lies, when one chunk holds it, or else joined into
+// `joined`.  False where a chunk of the run is amiss: longer than
+// `longest`, its CRC failing, or cut off.  The chunk after the run goes
+// into `after`, and `chunks` on past it.
+bool TakeImageData(Chunks &chunks, Chunk first, std::size_t longest, ByteBuffer &joined,
+                   std::span<const std::uint8_t> &stream, Chunk &after)
+{
+    // The run's size, and whether it is in one piece, from the chunks'
+    // headers alone; their data is read once, below.
+    Chunks run = chunks;
+    std::size_t size = first.data.size();
+    std::size_t pieces = first.data.empty() ? 0 : 1;
+    stream = first.data;
+    Chunk chunk;
+    for (;;) {
+        if (!run.Next(chunk))
             return false;
-        stream_.next_out = out;
-        stream_.avail_out = static_cast<uInt>(size);
-        while (stream_.avail_out > 0) {
-            if (stream_.avail_in == 0 && !Refill())
-                return false;
-            const int result = inflate(&stream_, Z_NO_FLUSH);
-            if (result == Z_STREAM_END) {
-                ended_ = true;
-                return stream_.avail_out == 0;
-            }
-            if (result != Z_OK)
-                return false;
+        if (chunk.type != DataChunk)
+            break;
+        // The sizes add up to no more than the file's.
+        size += chunk.data.size();
+        if (!chunk.data.empty()) {
+            ++pieces;
+            stream = chunk.data;
         }
-        return true;
     }
-
-    // Once the rows are in: the stream ends, its checksum holds, and no
-    // image data is left over, in this chunk or in another IDAT.  The chunk
-    // after the run goes into `after`.
-    bool End(Chunk &after)
-    {
-        std::uint8_t spare = 0;
-        while (!ended_) {
-            if (stream_.avail_in == 0 && !Refill())
-                return false;
-            stream_.next_out = &spare;
-            stream_.avail_out = 1;
-            const int result = inflate(&stream_, Z_NO_FLUSH);
-            if (stream_.avail_out == 0)
-                return false;
-            if (result == Z_STREAM_END)
-                ended_ = true;
-            else if (result != Z_OK)
-                return false;
-        }
-        if (stream_.avail_in > 0 || Refill() || !runOver_)
+    std::uint8_t *to = nullptr;
+    if (pieces > 1) {
+        joined.Resize(size);
+        to = joined.Data();
+        stream = {to, size};
+    }
+    // Each chunk checked, and copied while its bytes are in the cache.
+    chunk = first;
+    for (;;) {
+        if (chunk.data.size() > longest || !chunk.CrcHolds())
             return false;
-        after = after_;
-        return true;
-    }
-
-private:
-    // The next IDAT of the run, skipping empty ones; false where the run is
-    // over (the chunk after it kept) or a chunk is amiss.
-    bool Refill()
-    {
-        Chunk chunk;
-        while (!runOver_) {
-            if (!chunks_.Next(chunk))
-                return false;
-            if (chunk.type != DataChunk) {
-                runOver_ = true;
-                after_ = chunk;
-                return false;
-            }
-            if (!Take(chunk))
-                return false;
-            if (stream_.avail_in > 0)
-                return true;
+        if (to != nullptr && !chunk.data.empty()) {
+            std::memcpy(to, chunk.data.data(), chunk.data.size());
+            to += chunk.data.size();
         }
+        if (!chunks.Next(chunk))
+            return false;
+        if (chunk.type != DataChunk)
+            break;
+    }
+    after = chunk;
+    return true;
+}
+
+// The rows, `size` bytes, inflated from the whole zlib stream in one call.
+// False on any error of the stream or its checksum, and where the stream
+// gives fewer bytes or more, or ends before the image data does.
+//
+// libdeflate decodes a few forms of data that zlib refuses and no encoder
+// writes (the length codes 286 and 287, the distance codes 30 and 31, a
+// code of one codeword read through the half it leaves unused, an empty
+// distance code put to use, a code-length code of one codeword): a stream
+// built of them, its checksum right, is taken here where libpng, which
+// inflates with zlib, refuses the file.
+bool Inflate(std::span<const std::uint8_t> stream, std::uint8_t *rows, std::size_t size)
+{
+    struct Free {
+        void operator()(libdeflate_decompressor *inflater) const
+        {
+            libdeflate_free_decompressor(inflater);
+        }
+    };
+    const std::unique_ptr<libdeflate_decompressor, Free> inflater(libdeflate_alloc_decompressor());
+    if (inflater == nullptr || stream.empty())
         return false;
-    }
-
-    bool Take(const Chunk &chunk)
-    {
-        if (chunk.data.size() > longest_ || !chunk.CrcHolds())
-            return false;
-        stream_.next_in = const_cast<Bytef *>(chunk.data.data());
-        stream_.avail_in = static_cast<uInt>(chunk.data.size());
-        return true;
-    }
-
-    Chunks &chunks_;
-    std::size_t longest_;
-    z_stream stream_{};
-    bool started_ = false; // inflate has its state, to be freed
-    bool ready_ = false;   // and the first chunk was sound
-    bool ended_ = false;
-    bool runOver_ = false;
-    Chunk after_;
-};
+    // Asked for no count of the bytes written, libdeflate fails a stream
+    // that does not give exactly `size`.
+    std::size_t read = 0;
+    return libdeflate_zlib_decompress_ex(inflater.get(), stream.data(), stream.size(), rows, size,
+                                         &read, nullptr) == LIBDEFLATE_SUCCESS &&
+           read == stream.size();
+}
 
 // --- unfiltering -------------------------------------------------------------
 
@@ -214,9 +189,10 @@ private:
 using Lanes = std::int16_t __attribute__((vector_size(16)));
 using LaneBytes = std::uint8_t __attribute__((vector_size(8)));
 
-// The rows carry 8 bytes of room after their end, so that a pixel's samples
-// are loaded as one word and stored as another.
-constexpr std::size_t RowSlack = 8;
+// The rows carry room after their end, so that a pixel's samples are loaded
+// as one word and stored as another.
+constexpr std::size_t RowSlack = sizeof(LaneBytes);
+static_assert(DecoderRoom::Overrun >= RowSlack, "the inflated rows are loaded as the rows made");
 
 Lanes Load(const std::uint8_t *at)
 {
@@ -376,24 +352,24 @@ void PutRow(const std::uint8_t *row, std::size_t width, Output output, std::size
     }
 }
 
+// The inflated rows, each a filter byte and its samples, unfiltered and put
+// into the picture one after another.
 template <int Bpp>
-bool DecodeRows(ImageData &data, std::uint32_t width, std::uint32_t height, Output output)
+bool DecodeRows(const std::uint8_t *inflated, std::uint32_t width, std::uint32_t height,
+                Output output)
 {
     constexpr std::uint8_t PaethFilter = 4;
     const std::size_t rowBytes = std::size_t{width} * Bpp;
-    // Two rows as inflated, each its filter byte and its samples, and three
-    // unfiltered: the one above and the two being made.  Each has some room
-    // after it.
-    const std::size_t stride = 1 + rowBytes + RowSlack;
-    std::vector<std::uint8_t> rows(5 * stride, 0);
-    std::uint8_t *raw1 = rows.data();
-    std::uint8_t *raw2 = raw1 + stride;
-    std::uint8_t *prior = raw2 + stride;
+    const std::size_t rawStride = 1 + rowBytes;
+    // Three rows unfiltered: the one above and the two being made, each
+    // with some room after it.
+    const std::size_t stride = rowBytes + RowSlack;
+    std::vector<std::uint8_t> rows(3 * stride, 0);
+    std::uint8_t *prior = rows.data();
     std::uint8_t *out1 = prior + stride;
     std::uint8_t *out2 = out1 + stride;
     for (std::uint32_t y = 0; y < height;) {
-        if (!data.Inflate(raw1, 1 + rowBytes))
-            return false;
+        const std::uint8_t *raw1 = inflated + rawStride * y;
         if (raw1[0] != PaethFilter || y + 1 == height) {
             if (!Unfilter<Bpp>(raw1[0], raw1 + 1, prior, out1, rowBytes))
                 return false;
@@ -402,8 +378,7 @@ bool DecodeRows(ImageData &data, std::uint32_t width, std::uint32_t height, Outp
             ++y;
             continue;
         }
-        if (!data.Inflate(raw2, 1 + rowBytes))
-            return false;
+        const std::uint8_t *raw2 = raw1 + rawStride;
         if (raw2[0] == PaethFilter) {
             UnfilterPaethPair<Bpp>(raw1 + 1, raw2 + 1, prior, out1, out2, rowBytes);
         } else {
@@ -471,33 +446,10 @@ PlainPng DecodePlainPng(std::span<const std::uint8_t> file, std::int32_t maxWidt
 
     const std::size_t rowBytes = std::size_t{width} * static_cast<std::size_t>(bpp);
     const std::size_t rawBytes = (rowBytes + 1) * height;
-    ImageData data(chunks, chunk,
-                   std::min<std::size_t>(std::max(LongestChunk, rawBytes),
-                                         std::numeric_limits<std::int32_t>::max()));
-    Output output;
-    picture.drawn = picture.picture != nullptr;
-    if (picture.drawn) {
-        output.picture = picture.picture; // the limits hold the picture to its room
-    } else {
-        picture.bgr.resize(std::size_t{width} * height * 3);
-        output.bgr = picture.bgr.data();
-    }
-    bool rows = false;
-    switch (bpp) {
-    case 1:
-        rows = DecodeRows<1>(data, width, height, output);
-        break;
-    case 2:
-        rows = DecodeRows<2>(data, width, height, output);
-        break;
-    case 3:
-        rows = DecodeRows<3>(data, width, height, output);
-        break;
-    default:
-        rows = DecodeRows<4>(data, width, height, output);
-        break;
-    }
-    if (!rows || !data.End(chunk))
+    std::span<const std::uint8_t> stream;
+    if (!TakeImageData(chunks, chunk, std::min<std::size_t>(std::max(LongestChunk, rawBytes),
+                                                            std::numeric_limits<std::int32_t>::max()),
+                       picture.room.joined, stream, chunk))
         return PlainPng::NotPlain;
 
     // After the image data, up to IEND, again only chunks that change nothing.
@@ -510,6 +462,39 @@ PlainPng DecodePlainPng(std::span<const std::uint8_t> file, std::int32_t maxWidt
         if (Critical(chunk.type) || chunk.data.size() > LongestChunk || !chunks.Next(chunk))
             return PlainPng::NotPlain;
     }
+
+    // The rows as inflated, and the bytes after them that their loads read.
+    ByteBuffer &inflated = picture.room.inflated;
+    inflated.Resize(rawBytes + DecoderRoom::Overrun);
+    std::memset(inflated.Data() + rawBytes, 0, DecoderRoom::Overrun);
+    if (!Inflate(stream, inflated.Data(), rawBytes))
+        return PlainPng::NotPlain;
+
+    Output output;
+    picture.drawn = picture.picture != nullptr;
+    if (picture.drawn) {
+        output.picture = picture.picture; // the limits hold the picture to its room
+    } else {
+        picture.bgr.resize(std::size_t{width} * height * 3);
+        output.bgr = picture.bgr.data();
+    }
+    bool rows = false;
+    switch (bpp) {
+    case 1:
+        rows = DecodeRows<1>(inflated.Data(), width, height, output);
+        break;
+    case 2:
+        rows = DecodeRows<2>(inflated.Data(), width, height, output);
+        break;
+    case 3:
+        rows = DecodeRows<3>(inflated.Data(), width, height, output);
+        break;
+    default:
+        rows = DecodeRows<4>(inflated.Data(), width, height, output);
+        break;
+    }
+    if (!rows)
+        return PlainPng::NotPlain;
     picture.width = static_cast<std::int32_t>(width);
     picture.height = static_cast<std::int32_t>(height);
     return PlainPng::Decoded;

@@ -2,11 +2,13 @@
 
 // The PNG files most photographs are saved as: 8 bits a sample, not
 // interlaced, grey or colour, with or without alpha, and no palette or
-// transparent colour to apply.  They are inflated with zlib and unfiltered
-// here, several samples at once, into the same rows libpng's transforms
-// give.  Anything else, and any file with anything amiss (a damaged chunk,
-// too little or too much image data, a chunk libpng would stop at), is left
-// to libpng, which then says what the file is.
+// transparent colour to apply.  Their image data is inflated whole, by
+// libdeflate in one call, and unfiltered here, several samples at once,
+// into the same rows libpng's transforms give.  Anything else, and any file
+// with anything amiss (a damaged chunk, too little or too much image data,
+// a chunk libpng would stop at), is left to libpng, which then says what
+// the file is.  The memory between the file and the rows is the picture's
+// room (PictureDecoder.h), kept from decode to decode.
 
 #include <cstdint>
 #include <span>

@@ -8,39 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frames/ByteBuffer.h"
 #include "frames/FrameResult.h"
 #include "frames/PictureDecoder.h"
 #include "frames/RowStore.h"
 #include "frames/SampleStore.h"
 
 namespace stereoaim {
-
-// Bytes that grow when more are asked for than they hold and never shrink,
-// in memory for large blocks (ZeroedBlock.h).  Unlike a vector's, a resize
-// writes nothing into them: the reads that follow fill what is used.
-class ByteBuffer {
-public:
-    ByteBuffer() = default;
-    ~ByteBuffer();
-    ByteBuffer(const ByteBuffer &) = delete;
-    ByteBuffer &operator=(const ByteBuffer &) = delete;
-
-    std::uint8_t *Data() noexcept { return bytes_; }
-    const std::uint8_t *Data() const noexcept { return bytes_; }
-    std::size_t Size() const noexcept { return size_; }
-    std::size_t Capacity() const noexcept { return capacity_; }
-
-    // `count` bytes, the first min(count, Size()) of them kept.
-    void Resize(std::size_t count);
-
-    // Room for `count` bytes, every page of it made real now.
-    void Prepare(std::size_t count);
-
-private:
-    std::uint8_t *bytes_ = nullptr;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
-};
 
 struct LoadMemory {
     // The bytes of a file: the pixel data of a file read by the 24-bit rule,
@@ -65,7 +39,8 @@ struct LoadMemory {
     // needs as a 24-bit file, with every page made real, so that even the
     // first load of such a frame takes no fresh memory.  A compressed file
     // of that frame is smaller; its pixels go straight into the picture
-    // (the decoded rows serve only the formats that Qt decodes).
+    // (the decoded rows serve only the formats that Qt decodes), by way of
+    // the decoder's room, which is made real for that frame too.
     void Prepare();
 
 private:

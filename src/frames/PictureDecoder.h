@@ -8,13 +8,52 @@
 #include <span>
 #include <vector>
 
+#include "frames/ByteBuffer.h"
 #include "frames/FrameResult.h"
+#include "frames/SampleStore.h"
 #include "frames/ZeroedBlock.h"
 
 namespace stereoaim {
 
 // Decoded rows, in memory that a caller may keep from decode to decode.
 using DecodedRows = std::vector<std::uint8_t, LargeBlockAllocator<std::uint8_t>>;
+
+// Room that a decoder keeps from decode to decode for the steps between a
+// file and its rows: the PNG decoder joins the image data of a file in
+// `joined` where it lies in several chunks, and inflates its rows into
+// `inflated`.  Each grows where a decode needs more; Prepare() makes both
+// real at the sizes the largest frame of a store needs.
+struct DecoderRoom {
+    ByteBuffer joined;
+    ByteBuffer inflated;
+
+    // What the room holds matters only within a decode: a copy of a
+    // picture has a room of its own, and one copied into keeps its own.
+    DecoderRoom() = default;
+    DecoderRoom(const DecoderRoom & /*other*/) noexcept {}
+    DecoderRoom &operator=(const DecoderRoom & /*other*/) noexcept { return *this; }
+    DecoderRoom(DecoderRoom &&) noexcept = default;
+    DecoderRoom &operator=(DecoderRoom &&) noexcept = default;
+    ~DecoderRoom() = default;
+
+    // Bytes after inflated rows that a decoder may read and not use: its
+    // loads take 8 bytes at once.
+    static constexpr std::size_t Overrun = 8;
+    // The inflated rows of the largest frame, in bytes: 4 samples a pixel,
+    // a filter byte a row, and the overrun.  The image data of that frame
+    // takes no more, but where it is stored uncompressed (5 bytes more for
+    // each 65,535).
+    static constexpr std::size_t Largest =
+        static_cast<std::size_t>(SampleStore::Height) *
+            (1 + std::size_t{4} * static_cast<std::size_t>(SampleStore::Width)) +
+        Overrun;
+
+    void Prepare()
+    {
+        joined.Prepare(Largest);
+        inflated.Prepare(Largest);
+    }
+};
 
 // A decoded picture as 8-bit samples: rows from the top row down, each row
 // `width` pixels of blue, green, red, no padding; or, where the caller
@@ -30,6 +69,7 @@ struct DecodedPicture {
     // so with `drawn`, and leaves `bgr` alone.
     std::uint32_t *picture = nullptr;
     bool drawn = false;
+    DecoderRoom room{};
 };
 
 enum class DecodeStatus {

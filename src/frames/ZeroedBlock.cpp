@@ -8,6 +8,7 @@
 #if defined(__linux__)
 #include <cerrno>
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace stereoaim {
@@ -30,13 +31,16 @@ void TouchEachPage(void *block, std::size_t bytes) noexcept
 #if defined(__linux__)
 
 // The huge pages that the kernel backs memory with on request.  A block is
-// placed on a multiple of their size and spans whole ones, or the kernel
-// could give it none.
+// placed on a multiple of their size, so that the kernel can give it one
+// for each whole one it spans; it ends with the system's page that holds
+// its last byte, so that where it ends inside a huge page, that part takes
+// only the pages it uses.
 constexpr std::size_t HugePage = std::size_t{2} << 20;
 
-std::size_t WholeHugePages(std::size_t bytes)
+std::size_t WholePages(std::size_t bytes)
 {
-    return (bytes + HugePage - 1) / HugePage * HugePage;
+    static const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) / page * page;
 }
 
 // Makes the pages of `bytes` bytes at `data` real, in one call where the
@@ -54,8 +58,8 @@ void Populate(void *data, std::size_t bytes)
     TouchEachPage(data, bytes);
 }
 
-// `bytes` (whole huge pages) of anonymous memory, zeroed by the kernel, on a
-// huge-page boundary, with the kernel asked for huge pages.
+// `bytes` (whole pages) of anonymous memory, zeroed by the kernel, on
+// a huge-page boundary, with the kernel asked for huge pages.
 void *MapZeroed(std::size_t bytes)
 {
     const std::size_t mapped = bytes + HugePage;
@@ -88,7 +92,7 @@ void *TakeLargeBlock(std::size_t bytes)
 {
 #if defined(__linux__)
     if (bytes >= HugePage)
-        return MapZeroed(WholeHugePages(bytes));
+        return MapZeroed(WholePages(bytes));
 #endif
     return ::operator new(bytes);
 }
@@ -97,7 +101,7 @@ void GiveBackLargeBlock(void *block, [[maybe_unused]] std::size_t bytes) noexcep
 {
 #if defined(__linux__)
     if (bytes >= HugePage) {
-        munmap(block, WholeHugePages(bytes));
+        munmap(block, WholePages(bytes));
         return;
     }
 #endif
@@ -107,7 +111,7 @@ void GiveBackLargeBlock(void *block, [[maybe_unused]] std::size_t bytes) noexcep
 ZeroedBlock::ZeroedBlock(std::size_t bytes, Pages pages) : size_(bytes)
 {
 #if defined(__linux__)
-    takenSize_ = WholeHugePages(bytes);
+    takenSize_ = WholePages(bytes);
     taken_ = MapZeroed(takenSize_);
     data_ = taken_;
     if (pages == Pages::Now) {

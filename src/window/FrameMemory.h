@@ -16,7 +16,7 @@ namespace stereoaim {
 // The memory of the window's two frames: each side's samples (the window's
 // own stores, which it reads only through Samples), the pictures the loads
 // draw, and what the loads read files and decode pictures into.  It is zero
-// from the start, mapped but not yet real.  Making its 130 MB real takes
+// from the start, mapped but not yet real.  Making its 150 MB real takes
 // longer than building and showing the window, and is done on a thread of
 // its own once the window has painted, while the user looks for a file to
 // load: first what a load writes while the user waits (the pictures, the
