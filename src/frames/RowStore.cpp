@@ -257,7 +257,8 @@ void DrawRow(const std::uint8_t *from, std::int32_t count, std::size_t readable,
 #if defined(STEREOAIM_SSE2)
     // Four pixels read 16 bytes, 4 past their last.
     for (; x + 4 <= count && static_cast<std::size_t>(x) * 3 + 16 <= readable; x += 4)
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + x), PicturePixels(from + static_cast<std::size_t>(x) * 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + x),
+                         PicturePixels(from + static_cast<std::size_t>(x) * 3));
 #else
     (void)readable;
 #endif
