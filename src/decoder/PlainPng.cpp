@@ -186,13 +186,49 @@ bool Inflate(std::span<const std::uint8_t> stream, std::uint8_t *rows, std::size
 
 // --- unfiltering -------------------------------------------------------------
 
-// Rows are unfiltered into rows of four bytes a pixel, whatever the pixel's
-// size: its samples, then bytes that mean nothing (what the filter made of
-// the samples after it in the file).  Each pixel is then one 32-bit word,
-// and the Paeth rows below take one as a lane of a vector.  A word's first
-// byte is its lowest, as on every machine the program is built for.
-constexpr std::size_t PixelBytes = 4;
+// Where the rows go: the picture's own pixels, 0xFFRRGGBB in a machine word,
+// or blue, green and red bytes.
+struct Output {
+    std::uint32_t *picture = nullptr;
+    std::uint8_t *bgr = nullptr;
+};
+
+// A pixel is handled as one 32-bit word, whatever its size: its samples,
+// then bytes that mean nothing (the samples after it in the file, or what
+// the filter made of them).  The Paeth rows below take a word as a lane of
+// a vector.  A word's first byte is its lowest, as on every machine the
+// program is built for, which the picture's pixels rely on.
 static_assert(std::endian::native == std::endian::little, "a pixel's first byte is its lowest");
+
+// How unfiltered rows are kept.  A pixel takes `Stride` bytes, its samples
+// first, red and blue exchanged where `Swapped`, and `Fill` set in its word
+// as it is stored.  Colour without alpha is unfiltered into the output
+// itself, whose rows are the rows above for the rows after them: Paeth and
+// the other filters treat each sample alike, so the order of red, green
+// and blue does not matter to them, and the fourth byte of a picture's
+// pixel, 255, is one they make and no sample reads.  Other pixels are
+// unfiltered into rows of the decoder's own, four bytes a pixel, and put
+// into the output from there.
+struct OwnRows {
+    static constexpr std::size_t Stride = 4;
+    static constexpr bool Swapped = false;
+    static constexpr std::uint32_t Fill = 0;
+    static constexpr bool Final = false;
+};
+
+struct PictureRows {
+    static constexpr std::size_t Stride = 4;
+    static constexpr bool Swapped = true;
+    static constexpr std::uint32_t Fill = 0xFF000000U;
+    static constexpr bool Final = true;
+};
+
+struct BgrRows {
+    static constexpr std::size_t Stride = 3;
+    static constexpr bool Swapped = true;
+    static constexpr std::uint32_t Fill = 0;
+    static constexpr bool Final = true;
+};
 
 // Up to eight samples of a pixel side by side, each in 16 bits.
 using Lanes = std::int16_t __attribute__((vector_size(16)));
@@ -203,29 +239,17 @@ using LaneBytes = std::uint8_t __attribute__((vector_size(8)));
 using Samples = std::uint8_t __attribute__((vector_size(16)));
 using Pixels = std::uint32_t __attribute__((vector_size(16)));
 
-// The unfiltered rows carry room after their end, so that a pixel is loaded
-// as 8 bytes and four as 16.  A pixel of the inflated rows is loaded as 8
-// bytes from its first sample on: past the last row, into the overrun.
+// The rows of the decoder's own carry room after their end, so that four
+// pixels are loaded as 16 bytes.  A pixel of the inflated rows is loaded
+// as 8 bytes from its first sample on: past the last row, into the
+// overrun.  A pixel of the row above is loaded as 4 bytes, which run on
+// into the row below where a pixel takes 3.
 constexpr std::size_t RowSlack = 16;
 static_assert(DecoderRoom::Overrun >= sizeof(LaneBytes),
               "the inflated rows are loaded as the rows made");
 
-Lanes Load(const std::uint8_t *at)
-{
-    LaneBytes bytes;
-    std::memcpy(&bytes, at, sizeof bytes);
-    return __builtin_convertvector(bytes, Lanes);
-}
-
-// Stores a pixel's samples, and the bytes after them up to its four.
-void Store(std::uint8_t *at, Lanes lanes)
-{
-    const LaneBytes bytes = __builtin_convertvector(lanes, LaneBytes);
-    std::memcpy(at, &bytes, PixelBytes);
-}
-
-// A pixel's four bytes, of a row unfiltered or, from its first sample on,
-// of the file's rows.
+// A pixel's four bytes, of the file's rows from its first sample on, or of
+// rows unfiltered.
 std::uint32_t LoadPixel(const std::uint8_t *at)
 {
     std::uint32_t pixel = 0;
@@ -233,44 +257,101 @@ std::uint32_t LoadPixel(const std::uint8_t *at)
     return pixel;
 }
 
-void StorePixel(std::uint8_t *at, std::uint32_t pixel)
+// Pixel x of an unfiltered row.  Where a pixel takes 3 bytes, the fourth
+// of the word is the next pixel's first, which that pixel's store
+// overwrites; a row's last pixel, not `followed`, stores only its own.
+template <class Layout>
+void StorePixel(std::uint8_t *row, std::size_t x, bool followed, std::uint32_t pixel)
 {
-    std::memcpy(at, &pixel, sizeof pixel);
+    pixel |= Layout::Fill;
+    std::memcpy(row + x * Layout::Stride, &pixel, followed ? sizeof pixel : Layout::Stride);
 }
 
-template <int Bpp>
+// Red and blue exchanged in each of four pixels' words, where the layout
+// asks for it.
+template <class Layout>
+Pixels Arranged(Pixels pixels)
+{
+    if constexpr (Layout::Swapped) {
+        using Halves = std::uint16_t __attribute__((vector_size(16)));
+        const auto halves = reinterpret_cast<Halves>(pixels);
+        const auto turned = reinterpret_cast<Pixels>(
+            __builtin_shufflevector(halves, halves, 1, 0, 3, 2, 5, 4, 7, 6));
+        return (turned & 0x00FF00FFU) | (pixels & 0xFF00FF00U);
+    } else {
+        return pixels;
+    }
+}
+
+template <class Layout>
+Lanes Arranged(Lanes lanes)
+{
+    if constexpr (Layout::Swapped)
+        return __builtin_shufflevector(lanes, lanes, 2, 1, 0, 3, 4, 5, 6, 7);
+    else
+        return lanes;
+}
+
+// A pixel of the file's rows, as 8 bytes from its first sample on.
+Lanes Load(const std::uint8_t *at)
+{
+    LaneBytes bytes;
+    std::memcpy(&bytes, at, sizeof bytes);
+    return __builtin_convertvector(bytes, Lanes);
+}
+
+// A pixel of the row above, as its word.
+Lanes LoadAbove(const std::uint8_t *at)
+{
+    LaneBytes bytes{};
+    std::memcpy(&bytes, at, sizeof(std::uint32_t));
+    return __builtin_convertvector(bytes, Lanes);
+}
+
+template <class Layout>
+void Store(std::uint8_t *row, std::size_t x, std::size_t width, Lanes lanes)
+{
+    const LaneBytes bytes = __builtin_convertvector(lanes, LaneBytes);
+    std::uint32_t pixel = 0;
+    std::memcpy(&pixel, &bytes, sizeof pixel);
+    StorePixel<Layout>(row, x, x + 1 < width, pixel);
+}
+
+template <int Bpp, class Layout>
 void UnfilterNone(const std::uint8_t *raw, std::uint8_t *out, std::size_t width)
 {
     for (std::size_t x = 0; x < width; ++x)
-        StorePixel(out + x * PixelBytes, LoadPixel(raw + x * Bpp));
+        Store<Layout>(out, x, width, Arranged<Layout>(Load(raw + x * Bpp)));
 }
 
-template <int Bpp>
+template <int Bpp, class Layout>
 void UnfilterSub(const std::uint8_t *raw, std::uint8_t *out, std::size_t width)
 {
     Lanes left{};
     for (std::size_t x = 0; x < width; ++x) {
-        left = (Load(raw + x * Bpp) + left) & 0xFF;
-        Store(out + x * PixelBytes, left);
+        left = (Arranged<Layout>(Load(raw + x * Bpp)) + left) & 0xFF;
+        Store<Layout>(out, x, width, left);
     }
 }
 
-template <int Bpp>
+template <int Bpp, class Layout>
 void UnfilterUp(const std::uint8_t *raw, const std::uint8_t *prior, std::uint8_t *out,
                 std::size_t width)
 {
     for (std::size_t x = 0; x < width; ++x)
-        Store(out + x * PixelBytes, Load(raw + x * Bpp) + Load(prior + x * PixelBytes));
+        Store<Layout>(out, x, width,
+                      Arranged<Layout>(Load(raw + x * Bpp)) + LoadAbove(prior + x * Layout::Stride));
 }
 
-template <int Bpp>
+template <int Bpp, class Layout>
 void UnfilterAverage(const std::uint8_t *raw, const std::uint8_t *prior, std::uint8_t *out,
                      std::size_t width)
 {
     Lanes left{};
     for (std::size_t x = 0; x < width; ++x) {
-        left = (Load(raw + x * Bpp) + ((left + Load(prior + x * PixelBytes)) >> 1)) & 0xFF;
-        Store(out + x * PixelBytes, left);
+        const Lanes upper = LoadAbove(prior + x * Layout::Stride);
+        left = (Arranged<Layout>(Load(raw + x * Bpp)) + ((left + upper) >> 1)) & 0xFF;
+        Store<Layout>(out, x, width, left);
     }
 }
 
@@ -312,18 +393,26 @@ Samples Paeth(Samples left, Samples upper, Samples upperLeft)
     return (left & leftWins) | (notLeft & ~leftWins);
 }
 
+// Each Paeth row is this many pixels behind the one above, so that its
+// upper pixels were made that many steps before its left ones and their
+// part of the predictor waits on nothing; and as many Paeth rows as are
+// side by side at most, four for each vector.
+constexpr std::size_t WaveLag = 2;
+constexpr std::size_t WaveVectors = 2;
+constexpr std::size_t WaveRows = 4 * WaveVectors;
+
 // Rows that all predict by Paeth, four for each of the vectors V, side by
 // side, each Lag pixels behind the one above: a vector holds a pixel of
 // each of four rows, each of them below the one before and Lag pixels to
 // its left.  A row's pixel waits on the one to its left, so the rows'
 // chains run side by side; and its upper pixel is the one that the row
 // above made Lag steps before, moved a lane on.  `raw[k]` is row k's
-// samples as filtered, `out[k]` where it is unfiltered (four bytes a
-// pixel), `prior` the row above the first unfiltered; the first `count`
-// rows are the file's, and the rest read the last of those and write rows
-// of their own, unused.  Each vector and each row is named by a constant,
-// so that the rows' state stays in registers.
-template <int Bpp, std::size_t Lag, std::size_t... V>
+// samples as filtered, `out[k]` where it is unfiltered, `prior` the row
+// above the first unfiltered; the first `count` rows are the file's, and
+// the rest read the last of those and write rows of their own, unused.
+// Each vector and each row is named by a constant, so that the rows' state
+// stays in registers.
+template <int Bpp, class Layout, std::size_t Lag, std::size_t... V>
 void UnfilterPaethRows(std::index_sequence<V...> /*vectors*/,
                        const std::array<const std::uint8_t *, 4 * sizeof...(V)> &raw,
                        const std::array<std::uint8_t *, 4 * sizeof...(V)> &out,
@@ -337,8 +426,9 @@ void UnfilterPaethRows(std::index_sequence<V...> /*vectors*/,
     std::array<Step, Lag> made{};
     Step upperLeft{};
 
-    // Step t makes pixel t of the first row and t - Lag k of row k; at
-    // the edges, only the pixels within a row of the file's.
+    // Step t makes pixel t of the first row and t - Lag k of row k; at the
+    // edges, only the pixels within a row of the file's.  Inside, no row's
+    // pixel is its last.
     auto step = [&]<bool Edges>(std::size_t t) __attribute__((always_inline)) {
         auto within = [&](std::size_t k) {
             return !Edges || (k < count && t >= Lag * k && t - Lag * k < width);
@@ -348,17 +438,17 @@ void UnfilterPaethRows(std::index_sequence<V...> /*vectors*/,
         };
         auto store = [&](std::size_t k, std::uint32_t pixel) {
             if (within(k))
-                StorePixel(out[k] + (t - Lag * k) * PixelBytes, pixel);
+                StorePixel<Layout>(out[k], t - Lag * k, !Edges || t - Lag * k + 1 < width, pixel);
         };
-        const std::uint32_t above = !Edges || t < width ? LoadPixel(prior + t * PixelBytes) : 0;
+        const std::uint32_t above = !Edges || t < width ? LoadPixel(prior + t * Layout::Stride) : 0;
         // Each row's upper pixel: the pixel the row above made Lag steps
         // before.
         const Step &then = made[Lag - 1];
         const Step before = {
             (V == 0 ? Pixels{0, 0, 0, above} : then[(V + Vectors - 1) % Vectors])...};
         const Step upper = {__builtin_shufflevector(then[V], before[V], 7, 0, 1, 2)...};
-        const Step filters = {Pixels{filtered(4 * V), filtered(4 * V + 1), filtered(4 * V + 2),
-                                     filtered(4 * V + 3)}...};
+        const Step filters = {Arranged<Layout>(Pixels{
+            filtered(4 * V), filtered(4 * V + 1), filtered(4 * V + 2), filtered(4 * V + 3)})...};
         const Step left = made[0];
         for (std::size_t i = Lag - 1; i > 0; --i)
             made[i] = made[i - 1];
@@ -378,60 +468,53 @@ void UnfilterPaethRows(std::index_sequence<V...> /*vectors*/,
     // zero); those after its last make what nobody uses.
     constexpr std::size_t Behind = Lag * (Rows - 1);
     const std::size_t steps = width + Behind;
+    const std::size_t inside = width - 1; // the first step that makes a last pixel
     std::size_t t = 0;
-    for (; t < std::min(Behind, width); ++t)
+    for (; t < std::min(Behind, inside); ++t)
         step.template operator()<true>(t);
-    for (; t < width; ++t)
+    for (; t < inside; ++t)
         step.template operator()<false>(t);
     for (; t < steps; ++t)
         step.template operator()<true>(t);
 }
 
-// Each Paeth row is this many pixels behind the one above, so that its
-// upper pixels were made that many steps before its left ones and their
-// part of the predictor waits on nothing; and as many Paeth rows as are
-// side by side at most, four for each vector.
-constexpr std::size_t WaveLag = 2;
-constexpr std::size_t WaveVectors = 2;
-constexpr std::size_t WaveRows = 4 * WaveVectors;
-
 // Up to WaveRows Paeth rows, in as few vectors as hold them.
-template <int Bpp, std::size_t Vectors = 1>
+template <int Bpp, class Layout, std::size_t Vectors = 1>
 void UnfilterPaethRun(const std::array<const std::uint8_t *, WaveRows> &raw,
                       const std::array<std::uint8_t *, WaveRows> &out, const std::uint8_t *prior,
                       std::size_t count, std::size_t width)
 {
     if constexpr (Vectors < WaveVectors) {
         if (count > 4 * Vectors)
-            return UnfilterPaethRun<Bpp, Vectors + 1>(raw, out, prior, count, width);
+            return UnfilterPaethRun<Bpp, Layout, Vectors + 1>(raw, out, prior, count, width);
     }
     std::array<const std::uint8_t *, 4 * Vectors> from;
     std::array<std::uint8_t *, 4 * Vectors> to;
     std::copy_n(raw.begin(), from.size(), from.begin());
     std::copy_n(out.begin(), to.size(), to.begin());
-    UnfilterPaethRows<Bpp, WaveLag>(std::make_index_sequence<Vectors>(), from, to, prior, count,
-                                    width);
+    UnfilterPaethRows<Bpp, Layout, WaveLag>(std::make_index_sequence<Vectors>(), from, to, prior,
+                                            count, width);
 }
 
 // A row back from any filter but Paeth into `out`, against the row above
 // it unfiltered (zero above the first).  False for a filter PNG does not
 // have.
-template <int Bpp>
+template <int Bpp, class Layout>
 bool Unfilter(std::uint8_t filter, const std::uint8_t *raw, const std::uint8_t *prior,
               std::uint8_t *out, std::size_t width)
 {
     switch (filter) {
     case 0:
-        UnfilterNone<Bpp>(raw, out, width);
+        UnfilterNone<Bpp, Layout>(raw, out, width);
         return true;
     case 1:
-        UnfilterSub<Bpp>(raw, out, width);
+        UnfilterSub<Bpp, Layout>(raw, out, width);
         return true;
     case 2:
-        UnfilterUp<Bpp>(raw, prior, out, width);
+        UnfilterUp<Bpp, Layout>(raw, prior, out, width);
         return true;
     case 3:
-        UnfilterAverage<Bpp>(raw, prior, out, width);
+        UnfilterAverage<Bpp, Layout>(raw, prior, out, width);
         return true;
     default:
         return false;
@@ -440,16 +523,9 @@ bool Unfilter(std::uint8_t filter, const std::uint8_t *raw, const std::uint8_t *
 
 // --- rows to the picture ----------------------------------------------------
 
-// Where the rows go: the picture's own pixels, 0xFFRRGGBB in a machine word,
-// or blue, green and red bytes.
-struct Output {
-    std::uint32_t *picture = nullptr;
-    std::uint8_t *bgr = nullptr;
-};
-
-// Four unfiltered pixels as 0x00RRGGBB, from red, green and blue for
-// colour and the grey for grey, in their first bytes; alpha, after them,
-// is dropped as it stands.
+// Four pixels of the decoder's own rows as 0x00RRGGBB, from red, green and
+// blue for colour and the grey for grey, in their first bytes; alpha, after
+// them, is dropped as it stands.
 template <int Bpp>
 Pixels Colours(Pixels pixels)
 {
@@ -460,21 +536,23 @@ Pixels Colours(Pixels pixels)
         return first | (first << 8) | (first << 16);
 }
 
+// A row of the decoder's own into the output.
 template <int Bpp>
 void PutRow(const std::uint8_t *row, std::size_t width, Output output, std::size_t y)
 {
     constexpr std::size_t Group = 4;
+    constexpr std::size_t Stride = OwnRows::Stride;
     std::size_t x = 0;
     if (output.picture != nullptr) {
         std::uint32_t *out = output.picture + y * width;
         for (; x + Group <= width; x += Group) {
             Pixels pixels;
-            std::memcpy(&pixels, row + x * PixelBytes, sizeof pixels);
-            pixels = Colours<Bpp>(pixels) | 0xFF000000U;
+            std::memcpy(&pixels, row + x * Stride, sizeof pixels);
+            pixels = Colours<Bpp>(pixels) | PictureRows::Fill;
             std::memcpy(out + x, &pixels, sizeof pixels);
         }
         for (; x < width; ++x)
-            out[x] = Colours<Bpp>(Pixels{LoadPixel(row + x * PixelBytes)})[0] | 0xFF000000U;
+            out[x] = Colours<Bpp>(Pixels{LoadPixel(row + x * Stride)})[0] | PictureRows::Fill;
         return;
     }
     // Blue, green and red are the lowest three bytes of 0x00RRGGBB; four
@@ -483,7 +561,7 @@ void PutRow(const std::uint8_t *row, std::size_t width, Output output, std::size
     std::uint8_t *out = output.bgr + y * width * 3;
     for (; x + Group <= width; x += Group) {
         Pixels pixels;
-        std::memcpy(&pixels, row + x * PixelBytes, sizeof pixels);
+        std::memcpy(&pixels, row + x * Stride, sizeof pixels);
         const Quads quads = reinterpret_cast<Quads>(Colours<Bpp>(pixels));
         // Each pair of pixels in 6 bytes, then the second pair moved down
         // by 2 to follow the first.
@@ -497,53 +575,90 @@ void PutRow(const std::uint8_t *row, std::size_t width, Output output, std::size
         std::memcpy(out + x * 3, &packed, Group * 3);
     }
     for (; x < width; ++x) {
-        const std::uint32_t colour = Colours<Bpp>(Pixels{LoadPixel(row + x * PixelBytes)})[0];
+        const std::uint32_t colour = Colours<Bpp>(Pixels{LoadPixel(row + x * Stride)})[0];
         out[x * 3] = static_cast<std::uint8_t>(colour);
         out[x * 3 + 1] = static_cast<std::uint8_t>(colour >> 8);
         out[x * 3 + 2] = static_cast<std::uint8_t>(colour >> 16);
     }
 }
 
-// The inflated rows, each a filter byte and its samples, unfiltered and put
-// into the picture one after another, those that predict by Paeth up to
-// WaveRows at once.
-template <int Bpp>
+// The inflated rows, each a filter byte and its samples, unfiltered one
+// after another, those that predict by Paeth up to WaveRows at once, and
+// in the output.
+template <int Bpp, class Layout>
 bool DecodeRows(const std::uint8_t *inflated, std::uint32_t width, std::uint32_t height,
                 Output output)
 {
     constexpr std::uint8_t PaethFilter = 4;
-    constexpr std::size_t Most = WaveRows;
     const std::size_t rawStride = 1 + std::size_t{width} * Bpp;
-    // The row above and those being made, each with some room after it.
-    const std::size_t stride = std::size_t{width} * PixelBytes + RowSlack;
-    std::vector<std::uint8_t> rows((1 + Most) * stride, 0);
+    // Rows of the decoder's own, each with some room after it: zeros above
+    // the first row, and WaveRows more, which are unfiltered into where the
+    // output does not take them.
+    const std::size_t stride = std::size_t{width} * Layout::Stride + RowSlack;
+    std::vector<std::uint8_t> rows((1 + WaveRows) * stride, 0);
     std::uint8_t *prior = rows.data();
-    std::array<std::uint8_t *, Most> made;
-    for (std::size_t k = 0; k < Most; ++k)
-        made[k] = rows.data() + (1 + k) * stride;
+    std::array<std::uint8_t *, WaveRows> own;
+    for (std::size_t k = 0; k < WaveRows; ++k)
+        own[k] = rows.data() + (1 + k) * stride;
+    std::uint8_t *const final =
+        output.picture != nullptr ? reinterpret_cast<std::uint8_t *>(output.picture) : output.bgr;
+    const std::size_t finalStride = std::size_t{width} * Layout::Stride;
+    // Where row y + k is unfiltered, the k-th of a run.
+    auto target = [&](std::size_t y, std::size_t k) {
+        if constexpr (Layout::Final)
+            return final + (y + k) * finalStride;
+        else
+            return own[k];
+    };
+    // After rows y .. y + count - 1, unfiltered, the last of them as the
+    // row above the next.
+    auto made = [&](std::size_t y, std::size_t count) {
+        if constexpr (Layout::Final) {
+            prior = target(y, count - 1);
+        } else {
+            for (std::size_t k = 0; k < count; ++k)
+                PutRow<Bpp>(own[k], width, output, y + k);
+            std::swap(prior, own[count - 1]);
+        }
+    };
     for (std::uint32_t y = 0; y < height;) {
         const std::uint8_t *raw = inflated + rawStride * y;
         if (raw[0] != PaethFilter) {
-            if (!Unfilter<Bpp>(raw[0], raw + 1, prior, made[0], width))
+            if (!Unfilter<Bpp, Layout>(raw[0], raw + 1, prior, target(y, 0), width))
                 return false;
-            PutRow<Bpp>(made[0], width, output, y);
-            std::swap(prior, made[0]);
+            made(y, 1);
             ++y;
             continue;
         }
         std::size_t count = 1;
-        while (count < Most && y + count < height && raw[rawStride * count] == PaethFilter)
+        while (count < WaveRows && y + count < height && raw[rawStride * count] == PaethFilter)
             ++count;
-        std::array<const std::uint8_t *, Most> raws;
-        for (std::size_t k = 0; k < Most; ++k)
+        std::array<const std::uint8_t *, WaveRows> raws;
+        std::array<std::uint8_t *, WaveRows> outs;
+        for (std::size_t k = 0; k < WaveRows; ++k) {
             raws[k] = raw + rawStride * std::min(k, count - 1) + 1;
-        UnfilterPaethRun<Bpp>(raws, made, prior, count, width);
-        for (std::size_t k = 0; k < count; ++k)
-            PutRow<Bpp>(made[k], width, output, y + k);
-        std::swap(prior, made[count - 1]);
+            outs[k] = k < count ? target(y, k) : own[k];
+        }
+        UnfilterPaethRun<Bpp, Layout>(raws, outs, prior, count, width);
+        made(y, count);
         y += static_cast<std::uint32_t>(count);
     }
     return true;
+}
+
+// Colour without alpha unfiltered into the output itself, any other
+// pixels through rows of the decoder's own.
+template <int Bpp>
+bool DecodeRows(const std::uint8_t *inflated, std::uint32_t width, std::uint32_t height,
+                Output output)
+{
+    if constexpr (Bpp == 3) {
+        if (output.picture != nullptr)
+            return DecodeRows<Bpp, PictureRows>(inflated, width, height, output);
+        return DecodeRows<Bpp, BgrRows>(inflated, width, height, output);
+    } else {
+        return DecodeRows<Bpp, OwnRows>(inflated, width, height, output);
+    }
 }
 
 } // namespace
