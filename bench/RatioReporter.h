@@ -45,7 +45,7 @@ public:
     void Ratio(const char *what, const std::string &a, const std::string &b, const char *goal) const
     {
         if (Time(a) > 0 && Time(b) > 0)
-            std::printf("%-44s %.2f  (%s)\n", what, Time(a) / Time(b), goal);
+            std::printf("%-48s %.2f  (%s)\n", what, Time(a) / Time(b), goal);
     }
 
 private:

@@ -11,7 +11,15 @@
 //   checks add to a decode;
 // - the reader on the PNG against the floor of its work: libdeflate's
 //   inflate of the file's image data, joined beforehand, and one
-//   sequential pass over the rows that writes a sample of each byte.
+//   sequential pass over the rows that writes a sample of each byte.  Qt
+//   saves the pattern at quality 90, which stores its image data as it
+//   is, so its inflate is a copy, and the ratio shows what reading the
+//   file, checking its chunks, unfiltering the rows and storing them cost;
+// - the same on a PNG of a photograph, as a user loads it: the first of
+//   load_bench's photographs (Photographs.h), saved by Qt as PNG, whose
+//   image data takes libdeflate most of the floor's time.  The reader and
+//   Qt's decode of it too.  Without the photographs these say what is
+//   missing and do not run.
 //
 // Each benchmark also reports its fastest repetition, which the ratios at
 // the end compare:
@@ -34,6 +42,7 @@
 #include <utility>
 #include <vector>
 
+#include "Photographs.h"
 #include "RatioReporter.h"
 #include "decoder/QtPictureDecoder.h"
 #include "frames/ByteSource.h"
@@ -89,14 +98,32 @@ ImageData ImageDataOf(const std::vector<std::uint8_t> &png)
     return data;
 }
 
+// A PNG file on disk with its image data and the room it inflates into.
+struct PngFile {
+    explicit PngFile(std::vector<std::uint8_t> png)
+        : file(png, ".png"), data(ImageDataOf(png)), rows(data.rowsBytes)
+    {
+    }
+    testing::TempFile file;
+    ImageData data;
+    std::vector<std::uint8_t> rows;
+};
+
+// The photograph as a PNG, or nothing where it is missing.
+std::unique_ptr<PngFile> PhotographPng()
+{
+    const QImage photograph = bench::Photograph(0);
+    if (photograph.isNull())
+        return nullptr;
+    return std::make_unique<PngFile>(bench::Encode(photograph, "PNG", -1));
+}
+
 struct Fixture {
     std::vector<std::uint8_t> bmp =
         testing::MakeBmp(testing::BmpLayout{.width = 2048, .height = 1536});
     testing::TempFile bmpFile{bmp};
-    std::vector<std::uint8_t> png = Encoded(bmp, "PNG");
-    testing::TempFile pngFile{png, ".png"};
-    ImageData pngData = ImageDataOf(png);
-    std::vector<std::uint8_t> pngRows = std::vector<std::uint8_t>(pngData.rowsBytes);
+    PngFile png{Encoded(bmp, "PNG")};
+    std::unique_ptr<PngFile> photograph = PhotographPng();
     testing::TempFile jpegFile{Encoded(bmp, "JPEG"), ".jpg"};
     SampleStore store;
     QtPictureDecoder decoder;
@@ -127,7 +154,7 @@ void Floor(benchmark::State &state)
     }
 }
 
-void PngFloor(benchmark::State &state)
+void InflateAndPass(benchmark::State &state, PngFile &png)
 {
     Fixture &f = Shared();
     struct Free {
@@ -138,13 +165,13 @@ void PngFloor(benchmark::State &state)
     };
     const std::unique_ptr<libdeflate_decompressor, Free> inflater(libdeflate_alloc_decompressor());
     for (auto _ : state) {
-        if (libdeflate_zlib_decompress(inflater.get(), f.pngData.stream.data(),
-                                       f.pngData.stream.size(), f.pngRows.data(), f.pngRows.size(),
+        if (libdeflate_zlib_decompress(inflater.get(), png.data.stream.data(),
+                                       png.data.stream.size(), png.rows.data(), png.rows.size(),
                                        nullptr) != LIBDEFLATE_SUCCESS)
             state.SkipWithError("libdeflate could not inflate the image data");
         std::int32_t *out = f.store.Data();
-        const std::uint8_t *in = f.pngRows.data();
-        for (std::size_t i = 0; i < f.pngRows.size() && i < SampleStore::Count; ++i)
+        const std::uint8_t *in = png.rows.data();
+        for (std::size_t i = 0; i < png.rows.size() && i < SampleStore::Count; ++i)
             out[i] = in[i];
         benchmark::DoNotOptimize(out);
         benchmark::ClobberMemory();
@@ -176,8 +203,26 @@ void QtDecode(benchmark::State &state, const std::string &path)
 void ReadFrameBmp(benchmark::State &state) { Read(state, Shared().bmpFile.Path()); }
 void ReadFrameJpeg(benchmark::State &state) { Read(state, Shared().jpegFile.Path()); }
 void QtDecodeJpeg(benchmark::State &state) { QtDecode(state, Shared().jpegFile.Path()); }
-void ReadFramePng(benchmark::State &state) { Read(state, Shared().pngFile.Path()); }
-void QtDecodePng(benchmark::State &state) { QtDecode(state, Shared().pngFile.Path()); }
+void ReadFramePng(benchmark::State &state) { Read(state, Shared().png.file.Path()); }
+void QtDecodePng(benchmark::State &state) { QtDecode(state, Shared().png.file.Path()); }
+void PngFloor(benchmark::State &state) { InflateAndPass(state, Shared().png); }
+
+// The photograph's, where it is there.
+template <void (*Run)(benchmark::State &, PngFile &)>
+void OnPhotograph(benchmark::State &state)
+{
+    PngFile *photograph = Shared().photograph.get();
+    if (photograph == nullptr) {
+        state.SkipWithError("the photograph is missing: apt-get install mate-backgrounds");
+        return;
+    }
+    Run(state, *photograph);
+}
+void ReadPng(benchmark::State &state, PngFile &png) { Read(state, png.file.Path()); }
+void QtDecodePngFile(benchmark::State &state, PngFile &png) { QtDecode(state, png.file.Path()); }
+void QtDecodePhotoPng(benchmark::State &state) { OnPhotograph<QtDecodePngFile>(state); }
+void PhotoPngFloor(benchmark::State &state) { OnPhotograph<InflateAndPass>(state); }
+void ReadFramePhotoPng(benchmark::State &state) { OnPhotograph<ReadPng>(state); }
 
 #define FRAME_BENCHMARK(name)                                                                      \
     BENCHMARK(name)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", FastestRepetition)
@@ -189,6 +234,9 @@ FRAME_BENCHMARK(ReadFrameJpeg);
 FRAME_BENCHMARK(QtDecodePng);
 FRAME_BENCHMARK(PngFloor);
 FRAME_BENCHMARK(ReadFramePng);
+FRAME_BENCHMARK(QtDecodePhotoPng);
+FRAME_BENCHMARK(PhotoPngFloor);
+FRAME_BENCHMARK(ReadFramePhotoPng);
 
 } // namespace
 
@@ -204,7 +252,11 @@ int main(int argc, char **argv)
     reporter.Ratio("PNG through reader / Qt alone", "ReadFramePng", "QtDecodePng",
                    "cost of the samples over Qt's decode");
     reporter.Ratio("PNG through reader / inflate and a pass", "ReadFramePng", "PngFloor",
-                   "goal: at most 1.3");
+                   "the rows' own cost; the inflate is a copy");
+    reporter.Ratio("photograph's PNG through reader / Qt alone", "ReadFramePhotoPng",
+                   "QtDecodePhotoPng", "cost of the samples over Qt's decode");
+    reporter.Ratio("photograph's PNG through reader / inflate, pass", "ReadFramePhotoPng",
+                   "PhotoPngFloor", "goal: at most 1.3");
     benchmark::Shutdown();
     return 0;
 }

@@ -19,16 +19,14 @@
 // hidden.
 //
 // The photographs are two of those that Debian's mate-backgrounds package
-// ships (nature/Wood.jpg, 2560 x 1920, and nature/TwoWings.jpg, 2560 x
-// 1600), scaled by Qt to 2048 x 1536 and saved by Qt as PNG and as JPEG of
-// quality 92.  A PNG or JPEG load is also held to the format's decode
-// alone: the decoder the window uses, from the file in memory into memory,
-// nothing else; a PNG load to libpng's own decode too, which the window
-// leaves the common PNG files to only when they are amiss.  The window
-// decodes into the picture it does not show, so the memory a load writes
-// was last written two loads before and has left the processor's caches
-// since; the decode alone writes into one of two rooms in turn for the same
-// reason.
+// ships (Photographs.h), saved by Qt as PNG and as JPEG of quality 92.  A
+// PNG or JPEG load is also held to the format's decode alone: the decoder
+// the window uses, from the file in memory into memory, nothing else; a PNG
+// load to libpng's own decode too, which the window leaves the common PNG
+// files to only when they are amiss.  The window decodes into the picture
+// it does not show, so the memory a load writes was last written two loads
+// before and has left the processor's caches since; the decode alone
+// writes into one of two rooms in turn for the same reason.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/load_bench
 //
@@ -39,7 +37,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QFileDialog>
 #include <QImage>
 #include <QImageReader>
@@ -57,6 +54,7 @@
 #include <string>
 #include <vector>
 
+#include "Photographs.h"
 #include "ProcessProbe.h"
 #include "RatioReporter.h"
 #include "Unit1.h"
@@ -388,33 +386,16 @@ std::vector<std::uint8_t> Picture(int variant)
     return stereoaim::testing::MakeBmp(layout);
 }
 
-// Where Debian's mate-backgrounds puts its photographs.
-constexpr const char *PhotographFolder = STEREOAIM_PHOTOGRAPHS;
-constexpr const char *Photographs[2] = {"Wood.jpg", "TwoWings.jpg"};
-
-// A photograph at the frame size, as Qt scales it.
+// A photograph at the frame size; without it the benchmark cannot run.
 QImage Photograph(int variant)
 {
-    const QString path =
-        QString::fromUtf8(PhotographFolder) + QString::fromUtf8(Photographs[variant]);
-    QImage image(path);
-    if (image.isNull()) {
-        std::fprintf(stderr, "%s is missing: apt-get install mate-backgrounds\n",
-                     path.toLocal8Bit().constData());
+    QImage image = stereoaim::bench::Photograph(variant);
+    if (image.isNull())
         std::exit(1);
-    }
-    return image.scaled(FrameWidth, FrameHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-        .convertToFormat(QImage::Format_RGB32);
+    return image;
 }
 
-std::vector<std::uint8_t> Encode(const QImage &image, const char *format, int quality)
-{
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format, quality);
-    return {data.begin(), data.end()};
-}
+using stereoaim::bench::Encode;
 
 // The pictures as BMPs, and the photographs as PNGs and JPEGs, written once.
 struct Files {

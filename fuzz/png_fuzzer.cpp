@@ -1,6 +1,7 @@
 // The PNG decoder against libpng alone, over any bytes: the same status,
 // and for a file decoded the same size and samples, whether the plain path
-// took it or left it to libpng.  Each input is tried as it is, and again
+// took it or left it to libpng; and decoded again into the room of a
+// frame's picture, as the window decodes, the colours of those samples.  Each input is tried as it is, and again
 // with every chunk's CRC and the image data's checksum made right, so that
 // the damage reaches the compressed data and the rows.
 //
@@ -25,6 +26,7 @@
 #include "StoreWatch.h"
 #include "decoder/PlainPng.h"
 #include "decoder/PngDecoder.h"
+#include "frames/FrameResult.h"
 
 namespace {
 
@@ -202,8 +204,29 @@ bool SamePicture(const DecodedPicture &a, const DecodedPicture &b)
 // its memory from load to load.
 DecodedPicture &Kept(int which)
 {
-    static DecodedPicture pictures[3];
+    static DecodedPicture pictures[4];
     return pictures[which];
+}
+
+// Decoded into the room of a frame's picture, where the decoder draws
+// without the samples, the file shows the colours of `samples`.
+STEREOAIM_PLAIN_LOOP bool DrawsTheSamples(std::span<const std::uint8_t> file, fuzzing::Limits limits,
+                     const DecodedPicture &samples)
+{
+    static const auto room = std::make_unique<std::uint32_t[]>(FramePixels::Capacity);
+    DecodedPicture &drawn = Kept(3);
+    drawn.picture = room.get();
+    if (DecodePng(file, limits.width, limits.height, drawn) != DecodeStatus::Decoded ||
+        !drawn.drawn || drawn.width != samples.width || drawn.height != samples.height)
+        return false;
+    const std::size_t pixels =
+        static_cast<std::size_t>(samples.width) * static_cast<std::size_t>(samples.height);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const std::uint8_t *bgr = &samples.bgr[3 * i];
+        if (room[i] != PicturePixel(bgr[2], bgr[1], bgr[0]))
+            return false;
+    }
+    return true;
 }
 
 void Compare(std::span<const std::uint8_t> file, fuzzing::Limits limits)
@@ -218,6 +241,8 @@ void Compare(std::span<const std::uint8_t> file, fuzzing::Limits limits)
             return;
         if (!SamePicture(ours, alone))
             Disagree("the samples differ", status, expected);
+        if (!DrawsTheSamples(file, limits, alone))
+            Disagree("the picture drawn differs from the samples", status, expected);
         ++Met().decoded;
         Met().plainly += DecodePlainPng(file, limits.width, limits.height, Kept(2)) ==
                          PlainPng::Decoded;

@@ -17,6 +17,7 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <ostream>
@@ -548,6 +549,98 @@ INSTANTIATE_TEST_SUITE_P(Table, EveryFilter, ::testing::ValuesIn(PlainKinds()),
                          [](const ::testing::TestParamInfo<PngKind> &info) {
                              return KindName(info.param);
                          });
+
+// The rows of a picture that libpng wrote unfiltered, filtered anew, row y
+// by filters[y] (0 for none to 4 for Paeth), as PNG defines the filters: a
+// writer may choose any filter for any row.
+Bytes Refiltered(const PngKind &kind, const std::vector<std::uint8_t> &filters)
+{
+    PngKind unfiltered = kind;
+    unfiltered.filter = PNG_FILTER_NONE;
+    const auto bpp = static_cast<std::size_t>(Channels(kind.colourType));
+    const std::size_t rowBytes = kind.width * bpp;
+    return WithImageData(MakePng(unfiltered), [&](Bytes &raw) {
+        const Bytes samples = raw;
+        for (std::size_t y = 0; y < kind.height; ++y) {
+            const std::uint8_t *row = &samples[y * (1 + rowBytes) + 1];
+            const std::uint8_t *above = y > 0 ? row - (1 + rowBytes) : nullptr;
+            std::uint8_t *out = &raw[y * (1 + rowBytes)];
+            out[0] = filters.at(y);
+            for (std::size_t i = 0; i < rowBytes; ++i) {
+                const int a = i >= bpp ? row[i - bpp] : 0;
+                const int b = above != nullptr ? above[i] : 0;
+                const int c = above != nullptr && i >= bpp ? above[i - bpp] : 0;
+                const int p = a + b - c;
+                const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+                const int paeth = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+                const std::array predicted{0, a, b, (a + b) / 2, paeth};
+                out[1 + i] = static_cast<std::uint8_t>(row[i] - predicted.at(out[0]));
+            }
+        }
+    });
+}
+
+// Rows that predict by Paeth are unfiltered several side by side, each
+// some pixels behind the one above: runs of them of every length up to
+// twice the most taken at once, and longer, the first at the top and one
+// at the bottom, between rows of the other filters, which read a run's
+// last row as theirs above; at widths of one pixel, of fewer pixels than
+// the rows of a run lag behind each other and about as many, and of the
+// widest frame; on noise and on few levels, where predictors tie.
+struct PaethRunsCase {
+    int colourType;
+    png_uint_32 width;
+    bool fewLevels;
+};
+
+std::vector<PaethRunsCase> PaethRunsCases()
+{
+    std::vector<PaethRunsCase> cases;
+    for (const int colourType : {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
+                                 PNG_COLOR_TYPE_RGB_ALPHA})
+        for (const png_uint_32 width : {1U, 2U, 3U, 5U, 13U, 14U, 15U, 16U, 31U, 2048U})
+            for (const bool fewLevels : {false, true})
+                cases.push_back({colourType, width, fewLevels});
+    return cases;
+}
+
+void PrintTo(const PaethRunsCase &runs, std::ostream *os)
+{
+    *os << "colour type " << runs.colourType << ", " << runs.width << " wide"
+        << (runs.fewLevels ? ", few levels" : "");
+}
+
+class PaethRuns : public ::testing::TestWithParam<PaethRunsCase> {};
+
+TEST_P(PaethRuns, GiveQtsSamples)
+{
+    constexpr std::uint8_t Paeth = 4;
+    std::vector<std::uint8_t> filters;
+    std::uint8_t other = 0;
+    for (const std::size_t run : {3, 1, 2, 4, 5, 6, 7, 8, 9, 12, 16, 17, 5}) {
+        if (!filters.empty()) {
+            filters.push_back(other);
+            other = static_cast<std::uint8_t>((other + 1) % Paeth);
+        }
+        filters.insert(filters.end(), run, Paeth);
+    }
+    const PngKind kind{.colourType = GetParam().colourType,
+                       .width = GetParam().width,
+                       .height = static_cast<png_uint_32>(filters.size()),
+                       .fewLevels = GetParam().fewLevels};
+    const Bytes png = Refiltered(kind, filters);
+    ASSERT_TRUE(DecodedPlainly(png));
+    ExpectSameAsQt(png);
+}
+
+std::string PaethRunsName(const ::testing::TestParamInfo<PaethRunsCase> &info)
+{
+    static constexpr std::array types{"Grey", "", "Rgb", "", "GreyAlpha", "", "Rgba"};
+    return std::string(types.at(static_cast<std::size_t>(info.param.colourType))) + "_" +
+           std::to_string(info.param.width) + "Wide" + (info.param.fewLevels ? "_FewLevels" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PaethRuns, ::testing::ValuesIn(PaethRunsCases()), PaethRunsName);
 
 // Qt's reader lays 16-bit colour with a tRNS colour out as four channels
 // where libpng gives it three, and loads scrambled pixels and memory it never

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <limits>
@@ -185,15 +186,113 @@ bool Inflate(std::span<const std::uint8_t> stream, std::uint8_t *rows, std::size
 
 // --- unfiltering -------------------------------------------------------------
 
+// Where the rows go: the picture's own pixels, 0xFFRRGGBB in a machine word,
+// or blue, green and red bytes.
+struct Output {
+    std::uint32_t *picture = nullptr;
+    std::uint8_t *bgr = nullptr;
+};
+
+// A pixel is handled as one 32-bit word, whatever its size: its samples,
+// then bytes that mean nothing (the samples after it in the file, or what
+// the filter made of them).  The Paeth rows below take a word as a lane of
+// a vector.  A word's first byte is its lowest, as on every machine the
+// program is built for, which the picture's pixels rely on.
+static_assert(std::endian::native == std::endian::little, "a pixel's first byte is its lowest");
+
+// How unfiltered rows are kept.  A pixel takes `Stride` bytes, its samples
+// first, red and blue exchanged where `Swapped`, and `Fill` set in its word
+// as it is stored.  Colour without alpha is unfiltered into the output
+// itself, whose rows are the rows above for the rows after them: Paeth and
+// the other filters treat each sample alike, so the order of red, green
+// and blue does not matter to them, and the fourth byte of a picture's
+// pixel, 255, is one they make and no sample reads.  Other pixels are
+// unfiltered into rows of the decoder's own, four bytes a pixel, and put
+// into the output from there.
+struct OwnRows {
+    static constexpr std::size_t Stride = 4;
+    static constexpr bool Swapped = false;
+    static constexpr std::uint32_t Fill = 0;
+    static constexpr bool Final = false;
+};
+
+struct PictureRows {
+    static constexpr std::size_t Stride = 4;
+    static constexpr bool Swapped = true;
+    static constexpr std::uint32_t Fill = 0xFF000000U;
+    static constexpr bool Final = true;
+};
+
+struct BgrRows {
+    static constexpr std::size_t Stride = 3;
+    static constexpr bool Swapped = true;
+    static constexpr std::uint32_t Fill = 0;
+    static constexpr bool Final = true;
+};
+
 // Up to eight samples of a pixel side by side, each in 16 bits.
 using Lanes = std::int16_t __attribute__((vector_size(16)));
 using LaneBytes = std::uint8_t __attribute__((vector_size(8)));
 
-// The rows carry room after their end, so that a pixel's samples are loaded
-// as one word and stored as another.
-constexpr std::size_t RowSlack = sizeof(LaneBytes);
-static_assert(DecoderRoom::Overrun >= RowSlack, "the inflated rows are loaded as the rows made");
+// Sixteen samples, of four pixels, each in 8 bits; and the same four
+// pixels as words.
+using Samples = std::uint8_t __attribute__((vector_size(16)));
+using Pixels = std::uint32_t __attribute__((vector_size(16)));
 
+// The rows of the decoder's own carry room after their end, so that four
+// pixels are loaded as 16 bytes.  A pixel of the inflated rows is loaded
+// as 8 bytes from its first sample on: past the last row, into the
+// overrun.  A pixel of the row above is loaded as 4 bytes, which run on
+// into the row below where a pixel takes 3.
+constexpr std::size_t RowSlack = 16;
+static_assert(DecoderRoom::Overrun >= sizeof(LaneBytes),
+              "the inflated rows are loaded as the rows made");
+
+// A pixel's four bytes, of the file's rows from its first sample on, or of
+// rows unfiltered.
+std::uint32_t LoadPixel(const std::uint8_t *at)
+{
+    std::uint32_t pixel = 0;
+    std::memcpy(&pixel, at, sizeof pixel);
+    return pixel;
+}
+
+// Pixel x of an unfiltered row.  Where a pixel takes 3 bytes, the fourth
+// of the word is the next pixel's first, which that pixel's store
+// overwrites; a row's last pixel, not `followed`, stores only its own.
+template <class Layout>
+void StorePixel(std::uint8_t *row, std::size_t x, bool followed, std::uint32_t pixel)
+{
+    pixel |= Layout::Fill;
+    std::memcpy(row + x * Layout::Stride, &pixel, followed ? sizeof pixel : Layout::Stride);
+}
+
+// Red and blue exchanged in each of four pixels' words, where the layout
+// asks for it.
+template <class Layout>
+Pixels Arranged(Pixels pixels)
+{
+    if constexpr (Layout::Swapped) {
+        using Halves = std::uint16_t __attribute__((vector_size(16)));
+        const auto halves = reinterpret_cast<Halves>(pixels);
+        const auto turned = reinterpret_cast<Pixels>(
+            __builtin_shufflevector(halves, halves, 1, 0, 3, 2, 5, 4, 7, 6));
+        return (turned & 0x00FF00FFU) | (pixels & 0xFF00FF00U);
+    } else {
+        return pixels;
+    }
+}
+
+template <class Layout>
+Lanes Arranged(Lanes lanes)
+{
+    if constexpr (Layout::Swapped)
+        return __builtin_shufflevector(lanes, lanes, 2, 1, 0, 3, 4, 5, 6, 7);
+    else
+        return lanes;
+}
+
+// A pixel of the file's rows, as 8 bytes from its first sample on.
 Lanes Load(const std::uint8_t *at)
 {
     LaneBytes bytes;
@@ -201,118 +300,221 @@ Lanes Load(const std::uint8_t *at)
     return __builtin_convertvector(bytes, Lanes);
 }
 
-// Stores a pixel's samples and one byte after them, which the next pixel's
-// store overwrites.  Rows are unfiltered from one buffer into another, so
-// that no load reads what a store has just begun to write.
-void Store(std::uint8_t *at, Lanes lanes)
+// A pixel of the row above, as its word.
+Lanes LoadAbove(const std::uint8_t *at)
+{
+    LaneBytes bytes{};
+    std::memcpy(&bytes, at, sizeof(std::uint32_t));
+    return __builtin_convertvector(bytes, Lanes);
+}
+
+template <class Layout>
+void Store(std::uint8_t *row, std::size_t x, std::size_t width, Lanes lanes)
 {
     const LaneBytes bytes = __builtin_convertvector(lanes, LaneBytes);
-    std::memcpy(at, &bytes, 4);
+    std::uint32_t pixel = 0;
+    std::memcpy(&pixel, &bytes, sizeof pixel);
+    StorePixel<Layout>(row, x, x + 1 < width, pixel);
 }
 
-Lanes Abs(Lanes lanes)
+template <int Bpp, class Layout>
+void UnfilterNone(const std::uint8_t *raw, std::uint8_t *out, std::size_t width)
 {
-    return lanes < 0 ? -lanes : lanes;
+    for (std::size_t x = 0; x < width; ++x)
+        Store<Layout>(out, x, width, Arranged<Layout>(Load(raw + x * Bpp)));
 }
 
-template <int Bpp>
-void UnfilterSub(const std::uint8_t *raw, std::uint8_t *out, std::size_t rowBytes)
+template <int Bpp, class Layout>
+void UnfilterSub(const std::uint8_t *raw, std::uint8_t *out, std::size_t width)
 {
     Lanes left{};
-    for (std::size_t i = 0; i < rowBytes; i += Bpp) {
-        left = (Load(raw + i) + left) & 0xFF;
-        Store(out + i, left);
+    for (std::size_t x = 0; x < width; ++x) {
+        left = (Arranged<Layout>(Load(raw + x * Bpp)) + left) & 0xFF;
+        Store<Layout>(out, x, width, left);
     }
 }
 
-template <int Bpp>
+template <int Bpp, class Layout>
+void UnfilterUp(const std::uint8_t *raw, const std::uint8_t *prior, std::uint8_t *out,
+                std::size_t width)
+{
+    for (std::size_t x = 0; x < width; ++x)
+        Store<Layout>(out, x, width,
+                      Arranged<Layout>(Load(raw + x * Bpp)) + LoadAbove(prior + x * Layout::Stride));
+}
+
+template <int Bpp, class Layout>
 void UnfilterAverage(const std::uint8_t *raw, const std::uint8_t *prior, std::uint8_t *out,
-                     std::size_t rowBytes)
+                     std::size_t width)
 {
     Lanes left{};
-    for (std::size_t i = 0; i < rowBytes; i += Bpp) {
-        left = (Load(raw + i) + ((left + Load(prior + i)) >> 1)) & 0xFF;
-        Store(out + i, left);
+    for (std::size_t x = 0; x < width; ++x) {
+        const Lanes upper = LoadAbove(prior + x * Layout::Stride);
+        left = (Arranged<Layout>(Load(raw + x * Bpp)) + ((left + upper) >> 1)) & 0xFF;
+        Store<Layout>(out, x, width, left);
     }
+}
+
+Samples Max(Samples x, Samples y)
+{
+    return x > y ? x : y;
+}
+
+Samples Min(Samples x, Samples y)
+{
+    return x < y ? x : y;
+}
+
+// A comparison's answer, all ones where it holds, as samples.
+template <typename Mask>
+Samples Where(Mask mask)
+{
+    return reinterpret_cast<Samples>(mask);
 }
 
 // The predictor of the left, upper and upper-left samples nearest to their
-// gradient, ties going left, then up.
-Lanes Paeth(Lanes left, Lanes upper, Lanes upperLeft)
+// gradient, ties going left, then up, for 16 samples at once in 8 bits.
+// The gradient p = a + b - c lies |b - c| from a and |a - c| from b, which
+// both fit; |a + b - 2c| from c does not, and is not needed: where b - c
+// and a - c have the same sign it is their sum, no less than either, so
+// that c is never nearest; where their signs differ it is the difference
+// of the two, and c loses to a where 2|b - c| <= |a - c|, and to b where
+// 2|a - c| <= |b - c|.
+Samples Paeth(Samples left, Samples upper, Samples upperLeft)
 {
-    const Lanes toLeft = Abs(upper - upperLeft);
-    const Lanes toUpper = Abs(left - upperLeft);
-    const Lanes toUpperLeft = Abs(left + upper - upperLeft - upperLeft);
-    return ((toLeft <= toUpper) & (toLeft <= toUpperLeft)) ? left
-           : toUpper <= toUpperLeft                        ? upper
-                                                           : upperLeft;
+    const Samples upperMax = Max(upper, upperLeft);
+    const Samples leftMax = Max(left, upperLeft);
+    const Samples toLeft = upperMax - Min(upper, upperLeft);
+    const Samples toUpper = leftMax - Min(left, upperLeft);
+    const Samples sameSign = Where(Where(upperMax == upper) == Where(leftMax == left));
+    const Samples leftWins = Where(toLeft <= Max(toUpper >> 1, toUpper & sameSign));
+    const Samples upperWins = Where(toUpper <= ((toLeft >> 1) | sameSign));
+    const Samples notLeft = (upper & upperWins) | (upperLeft & ~upperWins);
+    return (left & leftWins) | (notLeft & ~leftWins);
 }
 
-template <int Bpp>
-void UnfilterPaeth(const std::uint8_t *raw, const std::uint8_t *prior, std::uint8_t *out,
-                   std::size_t rowBytes)
+// Each Paeth row is this many pixels behind the one above, so that its
+// upper pixels were made that many steps before its left ones and their
+// part of the predictor waits on nothing; and as many Paeth rows as are
+// side by side at most, four for each vector.
+constexpr std::size_t WaveLag = 2;
+constexpr std::size_t WaveVectors = 2;
+constexpr std::size_t WaveRows = 4 * WaveVectors;
+
+// Rows that all predict by Paeth, four for each of the vectors V, side by
+// side, each Lag pixels behind the one above: a vector holds a pixel of
+// each of four rows, each of them below the one before and Lag pixels to
+// its left.  A row's pixel waits on the one to its left, so the rows'
+// chains run side by side; and its upper pixel is the one that the row
+// above made Lag steps before, moved a lane on.  `raw[k]` is row k's
+// samples as filtered, `out[k]` where it is unfiltered, `prior` the row
+// above the first unfiltered; the first `count` rows are the file's, and
+// the rest read the last of those and write rows of their own, unused.
+// Each vector and each row is named by a constant, so that the rows' state
+// stays in registers.
+template <int Bpp, class Layout, std::size_t Lag, std::size_t... V>
+void UnfilterPaethRows(std::index_sequence<V...> /*vectors*/,
+                       const std::array<const std::uint8_t *, 4 * sizeof...(V)> &raw,
+                       const std::array<std::uint8_t *, 4 * sizeof...(V)> &out,
+                       const std::uint8_t *prior, std::size_t count, std::size_t width)
 {
-    Lanes left{};
-    Lanes upperLeft{};
-    for (std::size_t i = 0; i < rowBytes; i += Bpp) {
-        const Lanes upper = Load(prior + i);
-        left = (Load(raw + i) + Paeth(left, upper, upperLeft)) & 0xFF;
-        Store(out + i, left);
+    constexpr std::size_t Vectors = sizeof...(V);
+    constexpr std::size_t Rows = 4 * Vectors;
+    using Step = std::array<Pixels, Vectors>;
+    // The pixels made in the last Lag steps, the last first, and the upper
+    // pixels of the step before.
+    std::array<Step, Lag> made{};
+    Step upperLeft{};
+
+    // Step t makes pixel t of the first row and t - Lag k of row k; at the
+    // edges, only the pixels within a row of the file's.  Inside, no row's
+    // pixel is its last.
+    auto step = [&]<bool Edges>(std::size_t t) __attribute__((always_inline)) {
+        auto within = [&](std::size_t k) {
+            return !Edges || (k < count && t >= Lag * k && t - Lag * k < width);
+        };
+        auto filtered = [&](std::size_t k) {
+            return within(k) ? LoadPixel(raw[k] + (t - Lag * k) * Bpp) : 0;
+        };
+        auto store = [&](std::size_t k, std::uint32_t pixel) {
+            if (within(k))
+                StorePixel<Layout>(out[k], t - Lag * k, !Edges || t - Lag * k + 1 < width, pixel);
+        };
+        const std::uint32_t above = !Edges || t < width ? LoadPixel(prior + t * Layout::Stride) : 0;
+        // Each row's upper pixel: the pixel the row above made Lag steps
+        // before.
+        const Step &then = made[Lag - 1];
+        const Step before = {
+            (V == 0 ? Pixels{0, 0, 0, above} : then[(V + Vectors - 1) % Vectors])...};
+        const Step upper = {__builtin_shufflevector(then[V], before[V], 7, 0, 1, 2)...};
+        const Step filters = {Arranged<Layout>(Pixels{
+            filtered(4 * V), filtered(4 * V + 1), filtered(4 * V + 2), filtered(4 * V + 3)})...};
+        const Step left = made[0];
+        for (std::size_t i = Lag - 1; i > 0; --i)
+            made[i] = made[i - 1];
+        ((made[0][V] = reinterpret_cast<Pixels>(reinterpret_cast<Samples>(filters[V]) +
+                                                Paeth(reinterpret_cast<Samples>(left[V]),
+                                                      reinterpret_cast<Samples>(upper[V]),
+                                                      reinterpret_cast<Samples>(upperLeft[V])))),
+         ...);
         upperLeft = upper;
-    }
+        ((store(4 * V, made[0][V][0]), store(4 * V + 1, made[0][V][1]),
+          store(4 * V + 2, made[0][V][2]), store(4 * V + 3, made[0][V][3])),
+         ...);
+    };
+
+    // Each row's steps before its first pixel make zeros (so that its
+    // pixel to the left and the row above's then read as PNG has them,
+    // zero); those after its last make what nobody uses.
+    constexpr std::size_t Behind = Lag * (Rows - 1);
+    const std::size_t steps = width + Behind;
+    const std::size_t inside = width - 1; // the first step that makes a last pixel
+    std::size_t t = 0;
+    for (; t < std::min(Behind, inside); ++t)
+        step.template operator()<true>(t);
+    for (; t < inside; ++t)
+        step.template operator()<false>(t);
+    for (; t < steps; ++t)
+        step.template operator()<true>(t);
 }
 
-// Two rows that both predict by Paeth, the second a pixel behind the first:
-// each pixel waits on the one to its left, so the two rows' chains run side
-// by side, and the second row's upper samples come straight from the first.
-template <int Bpp>
-void UnfilterPaethPair(const std::uint8_t *raw1, const std::uint8_t *raw2,
-                       const std::uint8_t *prior, std::uint8_t *out1, std::uint8_t *out2,
-                       std::size_t rowBytes)
+// Up to WaveRows Paeth rows, in as few vectors as hold them.
+template <int Bpp, class Layout, std::size_t Vectors = 1>
+void UnfilterPaethRun(const std::array<const std::uint8_t *, WaveRows> &raw,
+                      const std::array<std::uint8_t *, WaveRows> &out, const std::uint8_t *prior,
+                      std::size_t count, std::size_t width)
 {
-    Lanes left1{};      // the first row's pixel just made
-    Lanes upperLeft1{}; // and the one above the pixel before it
-    Lanes left2{};
-    Lanes upperLeft2{}; // the first row's pixel two behind
-    for (std::size_t i = 0; i < rowBytes; i += Bpp) {
-        if (i > 0) {
-            const std::size_t at = i - Bpp;
-            left2 = (Load(raw2 + at) + Paeth(left2, left1, upperLeft2)) & 0xFF;
-            Store(out2 + at, left2);
-            upperLeft2 = left1;
-        }
-        const Lanes upper = Load(prior + i);
-        left1 = (Load(raw1 + i) + Paeth(left1, upper, upperLeft1)) & 0xFF;
-        Store(out1 + i, left1);
-        upperLeft1 = upper;
+    if constexpr (Vectors < WaveVectors) {
+        if (count > 4 * Vectors)
+            return UnfilterPaethRun<Bpp, Layout, Vectors + 1>(raw, out, prior, count, width);
     }
-    const std::size_t at = rowBytes - Bpp;
-    left2 = (Load(raw2 + at) + Paeth(left2, left1, upperLeft2)) & 0xFF;
-    Store(out2 + at, left2);
+    std::array<const std::uint8_t *, 4 * Vectors> from;
+    std::array<std::uint8_t *, 4 * Vectors> to;
+    std::copy_n(raw.begin(), from.size(), from.begin());
+    std::copy_n(out.begin(), to.size(), to.begin());
+    UnfilterPaethRows<Bpp, Layout, WaveLag>(std::make_index_sequence<Vectors>(), from, to, prior,
+                                            count, width);
 }
 
-// A row back from its filter into `out`, against the row above it
-// unfiltered (zero above the first).  False for a filter PNG does not have.
-template <int Bpp>
+// A row back from any filter but Paeth into `out`, against the row above
+// it unfiltered (zero above the first).  False for a filter PNG does not
+// have.
+template <int Bpp, class Layout>
 bool Unfilter(std::uint8_t filter, const std::uint8_t *raw, const std::uint8_t *prior,
-              std::uint8_t *out, std::size_t rowBytes)
+              std::uint8_t *out, std::size_t width)
 {
     switch (filter) {
     case 0:
-        std::memcpy(out, raw, rowBytes);
+        UnfilterNone<Bpp, Layout>(raw, out, width);
         return true;
     case 1:
-        UnfilterSub<Bpp>(raw, out, rowBytes);
+        UnfilterSub<Bpp, Layout>(raw, out, width);
         return true;
     case 2:
-        for (std::size_t i = 0; i < rowBytes; ++i)
-            out[i] = static_cast<std::uint8_t>(raw[i] + prior[i]);
+        UnfilterUp<Bpp, Layout>(raw, prior, out, width);
         return true;
     case 3:
-        UnfilterAverage<Bpp>(raw, prior, out, rowBytes);
-        return true;
-    case 4:
-        UnfilterPaeth<Bpp>(raw, prior, out, rowBytes);
+        UnfilterAverage<Bpp, Layout>(raw, prior, out, width);
         return true;
     default:
         return false;
@@ -321,77 +523,142 @@ bool Unfilter(std::uint8_t filter, const std::uint8_t *raw, const std::uint8_t *
 
 // --- rows to the picture ----------------------------------------------------
 
-// Where the rows go: the picture's own pixels, 0xFFRRGGBB in a machine word,
-// or blue, green and red bytes.
-struct Output {
-    std::uint32_t *picture = nullptr;
-    std::uint8_t *bgr = nullptr;
-};
+// Four pixels of the decoder's own rows as 0x00RRGGBB, from red, green and
+// blue for colour and the grey for grey, in their first bytes; alpha, after
+// them, is dropped as it stands.
+template <int Bpp>
+Pixels Colours(Pixels pixels)
+{
+    const Pixels first = pixels & 0xFF;
+    if constexpr (Bpp >= 3)
+        return (first << 16) | (pixels & 0xFF00) | ((pixels >> 16) & 0xFF);
+    else
+        return first | (first << 8) | (first << 16);
+}
 
-// Red, green and blue at `at` for colour, the grey at `at` for grey; alpha,
-// after them, is dropped as it stands.
+// A row of the decoder's own into the output.
 template <int Bpp>
 void PutRow(const std::uint8_t *row, std::size_t width, Output output, std::size_t y)
 {
-    constexpr bool colour = Bpp >= 3;
+    constexpr std::size_t Group = 4;
+    constexpr std::size_t Stride = OwnRows::Stride;
+    std::size_t x = 0;
     if (output.picture != nullptr) {
         std::uint32_t *out = output.picture + y * width;
-        for (std::size_t x = 0; x < width; ++x, row += Bpp) {
-            const std::uint32_t red = row[0];
-            const std::uint32_t green = colour ? row[1] : red;
-            const std::uint32_t blue = colour ? row[2] : red;
-            out[x] = 0xFF000000U | (red << 16) | (green << 8) | blue;
+        for (; x + Group <= width; x += Group) {
+            Pixels pixels;
+            std::memcpy(&pixels, row + x * Stride, sizeof pixels);
+            pixels = Colours<Bpp>(pixels) | PictureRows::Fill;
+            std::memcpy(out + x, &pixels, sizeof pixels);
         }
-    } else {
-        std::uint8_t *out = output.bgr + y * width * 3;
-        for (std::size_t x = 0; x < width; ++x, row += Bpp, out += 3) {
-            out[0] = colour ? row[2] : row[0];
-            out[1] = colour ? row[1] : row[0];
-            out[2] = row[0];
-        }
+        for (; x < width; ++x)
+            out[x] = Colours<Bpp>(Pixels{LoadPixel(row + x * Stride)})[0] | PictureRows::Fill;
+        return;
+    }
+    // Blue, green and red are the lowest three bytes of 0x00RRGGBB; four
+    // pixels' of them are gathered into 12 bytes.
+    using Quads = std::uint64_t __attribute__((vector_size(16)));
+    std::uint8_t *out = output.bgr + y * width * 3;
+    for (; x + Group <= width; x += Group) {
+        Pixels pixels;
+        std::memcpy(&pixels, row + x * Stride, sizeof pixels);
+        const Quads quads = reinterpret_cast<Quads>(Colours<Bpp>(pixels));
+        // Each pair of pixels in 6 bytes, then the second pair moved down
+        // by 2 to follow the first.
+        const Samples pairs =
+            reinterpret_cast<Samples>((quads & 0xFFFFFF) | ((quads >> 8) & 0xFFFFFF000000));
+        const Samples none{};
+        const Samples down = __builtin_shufflevector(pairs, none, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11,
+                                                     12, 13, 14, 15, 16, 16);
+        const Samples first6 = {255, 255, 255, 255, 255, 255};
+        const Samples packed = (pairs & first6) | (down & ~first6);
+        std::memcpy(out + x * 3, &packed, Group * 3);
+    }
+    for (; x < width; ++x) {
+        const std::uint32_t colour = Colours<Bpp>(Pixels{LoadPixel(row + x * Stride)})[0];
+        out[x * 3] = static_cast<std::uint8_t>(colour);
+        out[x * 3 + 1] = static_cast<std::uint8_t>(colour >> 8);
+        out[x * 3 + 2] = static_cast<std::uint8_t>(colour >> 16);
     }
 }
 
-// The inflated rows, each a filter byte and its samples, unfiltered and put
-// into the picture one after another.
-template <int Bpp>
+// The inflated rows, each a filter byte and its samples, unfiltered one
+// after another, those that predict by Paeth up to WaveRows at once, and
+// in the output.
+template <int Bpp, class Layout>
 bool DecodeRows(const std::uint8_t *inflated, std::uint32_t width, std::uint32_t height,
                 Output output)
 {
     constexpr std::uint8_t PaethFilter = 4;
-    const std::size_t rowBytes = std::size_t{width} * Bpp;
-    const std::size_t rawStride = 1 + rowBytes;
-    // Three rows unfiltered: the one above and the two being made, each
-    // with some room after it.
-    const std::size_t stride = rowBytes + RowSlack;
-    std::vector<std::uint8_t> rows(3 * stride, 0);
+    const std::size_t rawStride = 1 + std::size_t{width} * Bpp;
+    // Rows of the decoder's own, each with some room after it: zeros above
+    // the first row, and WaveRows more, which are unfiltered into where the
+    // output does not take them.
+    const std::size_t stride = std::size_t{width} * Layout::Stride + RowSlack;
+    std::vector<std::uint8_t> rows((1 + WaveRows) * stride, 0);
     std::uint8_t *prior = rows.data();
-    std::uint8_t *out1 = prior + stride;
-    std::uint8_t *out2 = out1 + stride;
+    std::array<std::uint8_t *, WaveRows> own;
+    for (std::size_t k = 0; k < WaveRows; ++k)
+        own[k] = rows.data() + (1 + k) * stride;
+    std::uint8_t *const final =
+        output.picture != nullptr ? reinterpret_cast<std::uint8_t *>(output.picture) : output.bgr;
+    const std::size_t finalStride = std::size_t{width} * Layout::Stride;
+    // Where row y + k is unfiltered, the k-th of a run.
+    auto target = [&](std::size_t y, std::size_t k) {
+        if constexpr (Layout::Final)
+            return final + (y + k) * finalStride;
+        else
+            return own[k];
+    };
+    // After rows y .. y + count - 1, unfiltered, the last of them as the
+    // row above the next.
+    auto made = [&](std::size_t y, std::size_t count) {
+        if constexpr (Layout::Final) {
+            prior = target(y, count - 1);
+        } else {
+            for (std::size_t k = 0; k < count; ++k)
+                PutRow<Bpp>(own[k], width, output, y + k);
+            std::swap(prior, own[count - 1]);
+        }
+    };
     for (std::uint32_t y = 0; y < height;) {
-        const std::uint8_t *raw1 = inflated + rawStride * y;
-        if (raw1[0] != PaethFilter || y + 1 == height) {
-            if (!Unfilter<Bpp>(raw1[0], raw1 + 1, prior, out1, rowBytes))
+        const std::uint8_t *raw = inflated + rawStride * y;
+        if (raw[0] != PaethFilter) {
+            if (!Unfilter<Bpp, Layout>(raw[0], raw + 1, prior, target(y, 0), width))
                 return false;
-            PutRow<Bpp>(out1, width, output, y);
-            std::swap(prior, out1);
+            made(y, 1);
             ++y;
             continue;
         }
-        const std::uint8_t *raw2 = raw1 + rawStride;
-        if (raw2[0] == PaethFilter) {
-            UnfilterPaethPair<Bpp>(raw1 + 1, raw2 + 1, prior, out1, out2, rowBytes);
-        } else {
-            UnfilterPaeth<Bpp>(raw1 + 1, prior, out1, rowBytes);
-            if (!Unfilter<Bpp>(raw2[0], raw2 + 1, out1, out2, rowBytes))
-                return false;
+        std::size_t count = 1;
+        while (count < WaveRows && y + count < height && raw[rawStride * count] == PaethFilter)
+            ++count;
+        std::array<const std::uint8_t *, WaveRows> raws;
+        std::array<std::uint8_t *, WaveRows> outs;
+        for (std::size_t k = 0; k < WaveRows; ++k) {
+            raws[k] = raw + rawStride * std::min(k, count - 1) + 1;
+            outs[k] = k < count ? target(y, k) : own[k];
         }
-        PutRow<Bpp>(out1, width, output, y);
-        PutRow<Bpp>(out2, width, output, y + 1);
-        std::swap(prior, out2);
-        y += 2;
+        UnfilterPaethRun<Bpp, Layout>(raws, outs, prior, count, width);
+        made(y, count);
+        y += static_cast<std::uint32_t>(count);
     }
     return true;
+}
+
+// Colour without alpha unfiltered into the output itself, any other
+// pixels through rows of the decoder's own.
+template <int Bpp>
+bool DecodeRows(const std::uint8_t *inflated, std::uint32_t width, std::uint32_t height,
+                Output output)
+{
+    if constexpr (Bpp == 3) {
+        if (output.picture != nullptr)
+            return DecodeRows<Bpp, PictureRows>(inflated, width, height, output);
+        return DecodeRows<Bpp, BgrRows>(inflated, width, height, output);
+    } else {
+        return DecodeRows<Bpp, OwnRows>(inflated, width, height, output);
+    }
 }
 
 } // namespace
