@@ -941,6 +941,61 @@ TEST(ImageData, SpreadOverManyChunksDecodesPlainly)
     ExpectSameAsQt(png);
 }
 
+// A zlib stream of one fixed-code block whose length code is 286, which
+// deflate does not define and zlib refuses: libdeflate reads it as 285, a
+// copy of 258 bytes.  The plain path takes the file where libpng alone
+// refuses it (PlainPng.cpp says why this is left); it must take it the same
+// way with the libdeflate of every release, 258 copies of the grey before.
+TEST(ImageData, LengthCodeThatDeflateLacksIsTakenAsLibdeflateReadsIt)
+{
+    // Bits are packed from each byte's lowest; Huffman codes go in from
+    // their highest bit, the block header's fields from their lowest.
+    std::vector<bool> bits;
+    const auto field = [&bits](unsigned value, int count) {
+        for (int i = 0; i < count; ++i)
+            bits.push_back(((value >> i) & 1U) != 0);
+    };
+    const auto code = [&bits](unsigned value, int count) {
+        for (int i = count - 1; i >= 0; --i)
+            bits.push_back(((value >> i) & 1U) != 0);
+    };
+    field(1, 1); // the last block
+    field(1, 2); // of the fixed codes
+    code(0x30 + 0, 8);  // literal 0: the row's filter, none
+    code(0x30 + 65, 8); // literal 65: the first grey
+    code(0xC0 + 286 - 280, 8); // length code 286
+    code(0, 5);                // distance 1
+    code(0, 7);                // the end of the block
+    Bytes stream = {0x78, 0x01};
+    for (std::size_t at = 0; at < bits.size(); at += 8) {
+        std::uint8_t byte = 0;
+        for (std::size_t i = 0; i < 8 && at + i < bits.size(); ++i)
+            byte = static_cast<std::uint8_t>(byte | (bits[at + i] ? 1U << i : 0U));
+        stream.push_back(byte);
+    }
+    constexpr std::uint32_t Width = 1 + 258; // the first grey and its copies
+    Bytes row(1 + Width, 65);
+    row[0] = 0;
+    PutBe32(stream,
+            static_cast<std::uint32_t>(adler32(1, row.data(), static_cast<uInt>(row.size()))));
+
+    Bytes header;
+    PutBe32(header, Width);
+    PutBe32(header, 1);
+    header.insert(header.end(), {8, PNG_COLOR_TYPE_GRAY, 0, 0, 0});
+    const Bytes png = PngOf({{"IHDR", header}, {"IDAT", stream}, {"IEND", {}}});
+
+    Decode alone;
+    alone.status = DecodePngWithLibpng(png, MaxWidth, MaxHeight, alone.picture);
+    EXPECT_EQ(alone.status, DecodeStatus::Unreadable) << "zlib refuses the length code";
+    EXPECT_TRUE(DecodedPlainly(png));
+    const Decode ours = ByLibpng(png);
+    ASSERT_EQ(ours.status, DecodeStatus::Decoded);
+    EXPECT_EQ(ours.picture.width, static_cast<std::int32_t>(Width));
+    EXPECT_EQ(ours.picture.height, 1);
+    EXPECT_TRUE(ours.picture.bgr == DecodedRows(std::size_t{Width} * 3, 65));
+}
+
 // Damage anywhere in a plain file: in its bytes (its CRCs then fail), in
 // its chunks with their CRCs made right, or in its image data before
 // deflating it again.  Each file must decode as libpng alone decodes it,
@@ -1066,7 +1121,8 @@ TEST(ImageData, WholeStreamDecodesAsLibpngAlone)
                 std::erase_if(chunks, [](const Chunk &chunk) { return chunk.type == "IDAT"; });
                 std::vector<Chunk> pieces = {{"IDAT", stream}};
                 if (layout != Layout::OneChunk) {
-                    const auto half = stream.begin() + static_cast<std::ptrdiff_t>(stream.size() / 2);
+                    const auto half =
+                        stream.begin() + static_cast<std::ptrdiff_t>(stream.size() / 2);
                     pieces = {{"IDAT", Bytes(stream.begin(), half)},
                               {"IDAT", {}},
                               {"IDAT", Bytes(half, stream.end()), layout == Layout::LastCrcFails}};
