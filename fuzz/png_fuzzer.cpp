@@ -71,15 +71,16 @@ std::vector<ChunkAt> ChunksOf(std::span<const std::uint8_t> file)
     return chunks;
 }
 
-// Whether the file ends inside a chunk before IEND.  libpng then takes as
-// much memory as the chunk claims, up to 2 GB, before it finds the file too
-// short, which soon fills a run's memory limit; and the plain path leaves
-// such a file to libpng at once, so the two cannot disagree on it.
+// Whether the file ends inside a chunk before IEND, its length and name
+// read whole.  libpng then takes as much memory as the chunk claims, up to
+// 2 GB, before it finds the file too short, which soon fills a run's
+// memory limit; and the plain path leaves such a file to libpng at once, so
+// the two cannot disagree on it.
 bool EndsInsideAChunk(std::span<const std::uint8_t> file)
 {
-    for (std::size_t at = 8; file.size() >= 12 && at <= file.size() - 12;) {
+    for (std::size_t at = 8; file.size() >= 8 && at <= file.size() - 8;) {
         const std::size_t length = Be32(&file[at]);
-        if (length > file.size() - 12 - at)
+        if (file.size() - at < 12 || length > file.size() - at - 12)
             return true;
         if (std::memcmp(&file[at + 4], "IEND", 4) == 0)
             return false;
