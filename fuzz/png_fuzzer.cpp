@@ -1,9 +1,10 @@
 // The PNG decoder against libpng alone, over any bytes: the same status,
 // and for a file decoded the same size and samples, whether the plain path
 // took it or left it to libpng; and decoded again into the room of a
-// frame's picture, as the window decodes, the colours of those samples.  Each input is tried as it is, and again
-// with every chunk's CRC and the image data's checksum made right, so that
-// the damage reaches the compressed data and the rows.
+// frame's picture, as the window decodes, the colours of those samples.
+// Each input is tried as it is, and again with every chunk's CRC and the
+// image data's checksum made right, so that the damage reaches the
+// compressed data and the rows.
 //
 // The one difference allowed: libdeflate decodes a few forms of compressed
 // data that zlib, and so libpng, refuse (PlainPng.cpp names them).  A file
@@ -152,8 +153,8 @@ Bytes Redeflated(std::span<const std::uint8_t> file, std::span<const std::uint8_
     };
     const std::unique_ptr<libdeflate_compressor, Free> deflater(libdeflate_alloc_compressor(6));
     Bytes stream(libdeflate_zlib_compress_bound(deflater.get(), rows.size()));
-    stream.resize(libdeflate_zlib_compress(deflater.get(), rows.data(), rows.size(),
-                                           stream.data(), stream.size()));
+    stream.resize(libdeflate_zlib_compress(deflater.get(), rows.data(), rows.size(), stream.data(),
+                                           stream.size()));
     Bytes out(file.begin(), file.begin() + 8);
     bool placed = false;
     for (const ChunkAt &chunk : ChunksOf(file)) {
@@ -166,7 +167,8 @@ Bytes Redeflated(std::span<const std::uint8_t> file, std::span<const std::uint8_
             PutBe32(&out[at], static_cast<std::uint32_t>(stream.size()));
             std::memcpy(&out[at + 4], "IDAT", 4);
             std::memcpy(&out[at + 8], stream.data(), stream.size());
-            PutBe32(&out[at + 8 + stream.size()], libdeflate_crc32(0, &out[at + 4], stream.size() + 4));
+            PutBe32(&out[at + 8 + stream.size()],
+                    libdeflate_crc32(0, &out[at + 4], stream.size() + 4));
             continue;
         }
         out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(chunk.at),
@@ -177,10 +179,10 @@ Bytes Redeflated(std::span<const std::uint8_t> file, std::span<const std::uint8_
 
 // What a run met, printed at its end.
 struct Counts {
-    std::size_t files = 0;     // compared
-    std::size_t decoded = 0;   // by both alike
-    std::size_t plainly = 0;   // of those, by the plain path
-    std::size_t allowed = 0;   // taken plainly, refused by libpng for the form of the data
+    std::size_t files = 0;   // compared
+    std::size_t decoded = 0; // by both alike
+    std::size_t plainly = 0; // of those, by the plain path
+    std::size_t allowed = 0; // taken plainly, refused by libpng for the form of the data
 };
 
 Counts &Met()
@@ -211,8 +213,8 @@ DecodedPicture &Kept(int which)
 
 // Decoded into the room of a frame's picture, where the decoder draws
 // without the samples, the file shows the colours of `samples`.
-STEREOAIM_PLAIN_LOOP bool DrawsTheSamples(std::span<const std::uint8_t> file, fuzzing::Limits limits,
-                     const DecodedPicture &samples)
+STEREOAIM_PLAIN_LOOP bool DrawsTheSamples(std::span<const std::uint8_t> file,
+                                          fuzzing::Limits limits, const DecodedPicture &samples)
 {
     static const auto room = std::make_unique<std::uint32_t[]>(FramePixels::Capacity);
     DecodedPicture &drawn = Kept(3);
@@ -245,8 +247,8 @@ void Compare(std::span<const std::uint8_t> file, fuzzing::Limits limits)
         if (!DrawsTheSamples(file, limits, alone))
             Disagree("the picture drawn differs from the samples", status, expected);
         ++Met().decoded;
-        Met().plainly += DecodePlainPng(file, limits.width, limits.height, Kept(2)) ==
-                         PlainPng::Decoded;
+        Met().plainly +=
+            DecodePlainPng(file, limits.width, limits.height, Kept(2)) == PlainPng::Decoded;
         return;
     }
     if (status != DecodeStatus::Decoded || expected != DecodeStatus::Unreadable)
@@ -298,4 +300,3 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         Compare(mended, limits);
     return 0;
 }
-

@@ -724,8 +724,8 @@ std::vector<std::int32_t> InkSamples(const std::vector<std::uint8_t> &jpeg, std:
     tjhandle decompressor = tjInitDecompress();
     int subsampling = 0, colourSpace = 0;
     std::vector<std::int32_t> out;
-    if (tjDecompressHeader3(decompressor, jpeg.data(), jpeg.size(), &width, &height,
-                            &subsampling, &colourSpace) == 0) {
+    if (tjDecompressHeader3(decompressor, jpeg.data(), jpeg.size(), &width, &height, &subsampling,
+                            &colourSpace) == 0) {
         std::vector<std::uint8_t> inks(static_cast<std::size_t>(width) * height * 4);
         if (tjDecompress2(decompressor, jpeg.data(), jpeg.size(), inks.data(), width, 0, height,
                           TJPF_CMYK, 0) == 0)

@@ -468,10 +468,10 @@ TEST(FileOpenDialog, WaitsForFramesOnlyWhereTheyRaceTheClose)
         bool races;
     };
     const Case cases[] = {
-        {"wayland", {6, 4, 2}, true},    {"wayland", {6, 4, 3}, false},
-        {"wayland", {6, 8, 2}, false},   {"wayland", {6, 10}, false},
-        {"xcb", {6, 4, 2}, false},       {"offscreen", {6, 4, 2}, false},
-        {"windows", {6, 4, 2}, false},   {"wayland-egl", {6, 4, 2}, true},
+        {"wayland", {6, 4, 2}, true},  {"wayland", {6, 4, 3}, false},
+        {"wayland", {6, 8, 2}, false}, {"wayland", {6, 10}, false},
+        {"xcb", {6, 4, 2}, false},     {"offscreen", {6, 4, 2}, false},
+        {"windows", {6, 4, 2}, false}, {"wayland-egl", {6, 4, 2}, true},
     };
     for (const Case &c : cases)
         EXPECT_EQ(FramesRaceTheClose(QString::fromLatin1(c.platform), c.qt), c.races)

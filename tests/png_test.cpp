@@ -959,10 +959,10 @@ TEST(ImageData, LengthCodeThatDeflateLacksIsTakenAsLibdeflateReadsIt)
         for (int i = count - 1; i >= 0; --i)
             bits.push_back(((value >> i) & 1U) != 0);
     };
-    field(1, 1); // the last block
-    field(1, 2); // of the fixed codes
-    code(0x30 + 0, 8);  // literal 0: the row's filter, none
-    code(0x30 + 65, 8); // literal 65: the first grey
+    field(1, 1);               // the last block
+    field(1, 2);               // of the fixed codes
+    code(0x30 + 0, 8);         // literal 0: the row's filter, none
+    code(0x30 + 65, 8);        // literal 65: the first grey
     code(0xC0 + 286 - 280, 8); // length code 286
     code(0, 5);                // distance 1
     code(0, 7);                // the end of the block

@@ -340,7 +340,8 @@ void UnfilterUp(const std::uint8_t *raw, const std::uint8_t *prior, std::uint8_t
 {
     for (std::size_t x = 0; x < width; ++x)
         Store<Layout>(out, x, width,
-                      Arranged<Layout>(Load(raw + x * Bpp)) + LoadAbove(prior + x * Layout::Stride));
+                      Arranged<Layout>(Load(raw + x * Bpp)) +
+                          LoadAbove(prior + x * Layout::Stride));
 }
 
 template <int Bpp, class Layout>
@@ -714,8 +715,9 @@ PlainPng DecodePlainPng(std::span<const std::uint8_t> file, std::int32_t maxWidt
     const std::size_t rowBytes = std::size_t{width} * static_cast<std::size_t>(bpp);
     const std::size_t rawBytes = (rowBytes + 1) * height;
     std::span<const std::uint8_t> stream;
-    if (!TakeImageData(chunks, chunk, std::min<std::size_t>(std::max(LongestChunk, rawBytes),
-                                                            std::numeric_limits<std::int32_t>::max()),
+    if (!TakeImageData(chunks, chunk,
+                       std::min<std::size_t>(std::max(LongestChunk, rawBytes),
+                                             std::numeric_limits<std::int32_t>::max()),
                        picture.room.joined, stream, chunk))
         return PlainPng::NotPlain;
 

@@ -28,8 +28,9 @@ namespace stereoaim::testing {
 // Wayland, under a Qt that has the mend, or for windows not shown, at
 // once.  It waits as the program's file dialog does
 // (stereoaim::AfterFramesSettle): until then the windows paint nothing and
-// take no input, and `close` runs before anything can start a new frame.  A widget that goes with `close` is not deleted in it:
-// hide it there and delete it after.
+// take no input, and `close` runs before anything can start a new frame.
+// A widget that goes with `close` is not deleted in it: hide it there and
+// delete it after.
 inline void CloseBetweenFrames(std::initializer_list<QWidget *> widgets,
                                const std::function<void()> &close)
 {
