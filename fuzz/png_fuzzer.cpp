@@ -28,49 +28,17 @@
 #include "decoder/PlainPng.h"
 #include "decoder/PngDecoder.h"
 #include "frames/FrameResult.h"
+#include "support/PngChunks.h"
 
 namespace {
 
 using namespace stereoaim;
 using Bytes = std::vector<std::uint8_t>;
 
-std::uint32_t Be32(const std::uint8_t *at)
-{
-    return (std::uint32_t{at[0]} << 24) | (std::uint32_t{at[1]} << 16) |
-           (std::uint32_t{at[2]} << 8) | std::uint32_t{at[3]};
-}
-
-void PutBe32(std::uint8_t *at, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
-}
-
-// Where a chunk lies in the file: its length field, whose name, data and
-// CRC follow.
-struct ChunkAt {
-    std::size_t at;
-    std::size_t length;
-    bool Is(std::span<const std::uint8_t> file, const char *type) const
-    {
-        return std::memcmp(&file[at + 4], type, 4) == 0;
-    }
-};
-
-// The chunks that lie whole in the file, one after another from the
-// signature on.
-std::vector<ChunkAt> ChunksOf(std::span<const std::uint8_t> file)
-{
-    std::vector<ChunkAt> chunks;
-    for (std::size_t at = 8; file.size() >= 12 && at <= file.size() - 12;) {
-        const std::size_t length = Be32(&file[at]);
-        if (length > file.size() - 12 - at)
-            break;
-        chunks.push_back({at, length});
-        at += 12 + length;
-    }
-    return chunks;
-}
+using testing::Be32;
+using testing::ChunkAt;
+using testing::ChunksOf;
+using testing::PutBe32;
 
 // Whether the file ends inside a chunk before IEND, its length and name
 // read whole.  libpng then takes as much memory as the chunk claims, up to

@@ -31,6 +31,7 @@
 #include "frames/FrameReader.h"
 #include "frames/SampleStore.h"
 #include "TestApplication.h"
+#include "support/PngChunks.h"
 #include "support/ResultPrinting.h"
 #include "support/StoreProbe.h"
 
@@ -224,27 +225,21 @@ struct Chunk {
     bool badCrc = false;
 };
 
-std::uint32_t Be32(const std::uint8_t *at)
-{
-    return (std::uint32_t{at[0]} << 24) | (std::uint32_t{at[1]} << 16) |
-           (std::uint32_t{at[2]} << 8) | at[3];
-}
-
+// Appended in four bytes, the highest first.
 void PutBe32(Bytes &out, std::uint32_t value)
 {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<std::uint8_t>(value >> shift));
+    out.resize(out.size() + 4);
+    testing::PutBe32(&out[out.size() - 4], value);
 }
 
 std::vector<Chunk> ChunksOf(const Bytes &png)
 {
     std::vector<Chunk> chunks;
-    for (std::size_t p = 8; p + 12 <= png.size();) {
-        const std::uint32_t length = Be32(&png[p]);
-        const auto data = png.begin() + static_cast<std::ptrdiff_t>(p + 8);
-        chunks.push_back({std::string(png.begin() + static_cast<std::ptrdiff_t>(p) + 4, data),
-                          Bytes(data, data + length)});
-        p += 12 + length;
+    for (const testing::ChunkAt &chunk : testing::ChunksOf(png)) {
+        const auto data = chunk.Data(png);
+        chunks.push_back({std::string(png.begin() + static_cast<std::ptrdiff_t>(chunk.at) + 4,
+                                      png.begin() + static_cast<std::ptrdiff_t>(chunk.at) + 8),
+                          Bytes(data.begin(), data.end())});
     }
     return chunks;
 }
