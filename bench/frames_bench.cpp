@@ -28,7 +28,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
 #include <QImageReader>
@@ -36,8 +35,8 @@
 #include <libdeflate.h>
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,6 +49,7 @@
 #include "frames/LoadMemory.h"
 #include "frames/SampleStore.h"
 #include "support/BmpBuilder.h"
+#include "support/PngChunks.h"
 
 namespace {
 
@@ -59,17 +59,7 @@ std::vector<std::uint8_t> Encoded(const std::vector<std::uint8_t> &bmp, const ch
 {
     QImage image;
     image.loadFromData(bmp.data(), static_cast<int>(bmp.size()), "BMP");
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format, 90);
-    return {data.begin(), data.end()};
-}
-
-std::uint32_t Be32(const std::uint8_t *at)
-{
-    return (std::uint32_t{at[0]} << 24) | (std::uint32_t{at[1]} << 16) |
-           (std::uint32_t{at[2]} << 8) | std::uint32_t{at[3]};
+    return bench::Encode(image, format, 90);
 }
 
 // The image data of a PNG file, its IDAT chunks joined, and the size of its
@@ -82,18 +72,15 @@ struct ImageData {
 ImageData ImageDataOf(const std::vector<std::uint8_t> &png)
 {
     ImageData data;
-    for (std::size_t at = 8; at + 12 <= png.size();) {
-        const std::size_t length = Be32(&png[at]);
-        const std::uint8_t *type = &png[at + 4];
-        const std::uint8_t *bytes = type + 4;
-        if (std::memcmp(type, "IHDR", 4) == 0) {
+    for (const testing::ChunkAt &chunk : testing::ChunksOf(png)) {
+        const std::span<const std::uint8_t> bytes = chunk.Data(png);
+        if (chunk.Is(png, "IHDR")) {
             constexpr std::size_t channels[] = {1, 0, 3, 0, 2, 0, 4};
-            data.rowsBytes = std::size_t{Be32(bytes + 4)} *
-                             (1 + std::size_t{Be32(bytes)} * channels[bytes[9] % 7]);
-        } else if (std::memcmp(type, "IDAT", 4) == 0) {
-            data.stream.insert(data.stream.end(), bytes, bytes + length);
+            data.rowsBytes = std::size_t{testing::Be32(&bytes[4])} *
+                             (1 + std::size_t{testing::Be32(&bytes[0])} * channels[bytes[9] % 7]);
+        } else if (chunk.Is(png, "IDAT")) {
+            data.stream.insert(data.stream.end(), bytes.begin(), bytes.end());
         }
-        at += 12 + length;
     }
     return data;
 }
