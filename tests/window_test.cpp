@@ -9,12 +9,10 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLibraryInfo>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
-#include <QVersionNumber>
 
 #include <algorithm>
 #include <atomic>
@@ -44,6 +42,7 @@
 #include "Startup.h"
 #include "WidgetTesting.h"
 #include "geometry/Geometry.h"
+#include "platform/FileOpenDialog.h"
 #include "platform/FramePicture.h"
 #include "platform/MarkerPicture.h"
 #include "platform/TabStopLabel.h"
@@ -1145,10 +1144,10 @@ TEST_F(WindowTest, EachCloseOfTheFileDialogEndsItsRunOnceWithItsAnswer)
         {"Escape", [&] { QTest::keyClick(dialog, Qt::Key_Escape); }, QDialog::Rejected},
         {"a close of its window", [&] { dialog->close(); }, QDialog::Rejected},
     };
-    // Qt 6.4.3 mends the race that the wait keeps the close out of; it is
-    // the Qt the test runs on that counts.
-    const bool raced = QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
-                       QLibraryInfo::version() < QVersionNumber(6, 4, 3);
+    // Where the close races the dialog's frame: on Wayland, under the Qt
+    // the test runs on, if that is before 6.4.3 (the rule's own table is in
+    // platform_test).
+    const bool raced = FramesRaceTheClose();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         int finished = 0;
