@@ -2,6 +2,7 @@
 # Debian release this machine runs, from the releases table
 # (tools/releases.txt, read by tools/release.sh).  Where the table has no
 # such release or fact: <value>, or a fatal error without one.
+include_guard(GLOBAL)
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/tools/releases.txt)
 function(stereoaim_release_fact variable fact)

@@ -28,6 +28,7 @@ if ! this=$(release --this 2>/dev/null) || ! others=${*:-$(release --others 2>/d
   echo "== other releases: skipped: this machine runs no release of tools/releases.txt"
   exit 0
 fi
+this_number=$(release debian "$this")
 architecture=$(dpkg --print-architecture)
 cache=${STEREOAIM_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/stereoaim}/roots
 mkdir -p "$cache"
@@ -107,34 +108,34 @@ for other in $others; do
 
   # This machine's package on the newer release: it installs there, with
   # what it depends on, and its window shows.
-  if [ "$(release debian "$this")" -lt "$number" ]; then
-    echo "== debian $number ($other): the Debian $(release debian "$this") package"
-  fi
-  if [ "$(release debian "$this")" -lt "$number" ] && [ ! -f "$root/build/CPackConfig.cmake" ]; then
-    echo "skipped: no native build in build/ to package (tools/test.sh makes one)"
-  elif [ "$(release debian "$this")" -lt "$number" ]; then
-    rm -rf "$folder/root/package"
-    cpack -G DEB --config "$root/build/CPackConfig.cmake" -B "$folder/root/package" >/dev/null
-    in_root "$folder" '
-      set -eu
-      cd /root/package
-      DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends ./*.deb >/dev/null
-      trap "DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq stereoaim >/dev/null" EXIT
-      echo "installed: $(dpkg-query -W -f "\${Package} \${Version} \${Architecture}" stereoaim)"
-      QT_QPA_PLATFORM=xcb timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" sh -c "
-        stereoaim & program=\$!
-        tries=0
-        until xdotool search --onlyvisible --name Исследование >/dev/null 2>&1; do
-          tries=\$((tries + 1))
-          if [ \$tries -ge 300 ] || ! kill -0 \$program 2>/dev/null; then
-            echo \"the window of the installed program did not show\" >&2
-            exit 1
-          fi
-          sleep 0.2
-        done
-        echo \"window shown: \$(xdotool search --onlyvisible --name Исследование getwindowname)\"
-        kill \$program"
-    '
+  if [ "$this_number" -lt "$number" ]; then
+    echo "== debian $number ($other): the Debian $this_number package"
+    if [ ! -f "$root/build/CPackConfig.cmake" ]; then
+      echo "skipped: no native build in build/ to package (tools/test.sh makes one)"
+    else
+      rm -rf "$folder/root/package"
+      cpack -G DEB --config "$root/build/CPackConfig.cmake" -B "$folder/root/package" >/dev/null
+      in_root "$folder" '
+        set -eu
+        cd /root/package
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends ./*.deb >/dev/null
+        trap "DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq stereoaim >/dev/null" EXIT
+        echo "installed: $(dpkg-query -W -f "\${Package} \${Version} \${Architecture}" stereoaim)"
+        QT_QPA_PLATFORM=xcb timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" sh -c "
+          stereoaim & program=\$!
+          tries=0
+          until xdotool search --onlyvisible --name Исследование >/dev/null 2>&1; do
+            tries=\$((tries + 1))
+            if [ \$tries -ge 300 ] || ! kill -0 \$program 2>/dev/null; then
+              echo \"the window of the installed program did not show\" >&2
+              exit 1
+            fi
+            sleep 0.2
+          done
+          echo \"window shown: \$(xdotool search --onlyvisible --name Исследование getwindowname)\"
+          kill \$program"
+      '
+    fi
   fi
   rm -rf "$folder/root/project" "$folder/root/package"
   exec 9>&-
