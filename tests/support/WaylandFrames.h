@@ -1,15 +1,14 @@
 #pragma once
 
 // Qt's Wayland client before 6.4.3 (Debian 12 has 6.4.2) can abort in
-// libwayland ("wl_proxy_unref:
-// Assertion `proxy->refcount > 0' failed") when a window is hidden or
-// deleted at the moment the compositor's "frame done" for it is handled on
-// Qt's frame thread: both threads destroy the frame callback, unlocked
-// (mended in Qt 6.4.3).  A user seldom lets a window go within a frame of
-// its last paint; a test does it every time.  So every test that lets a
-// shown window go (accepts or rejects a dialog, hides a popup, closes or
-// deletes a window, presses the key that does one of these) does it here,
-// where no frame of the window is in flight.
+// libwayland ("wl_proxy_unref: Assertion `proxy->refcount > 0' failed")
+// when a window is hidden or deleted at the moment the compositor's "frame
+// done" for it is handled on Qt's frame thread: both threads destroy the
+// frame callback, unlocked (mended in Qt 6.4.3).  A user seldom lets a
+// window go within a frame of its last paint; a test does it every time.
+// So every test that lets a shown window go (accepts or rejects a dialog,
+// hides a popup, closes or deletes a window, presses the key that does one
+// of these) does it here, where no frame of the window is in flight.
 
 #include <QWidget>
 #include <QtCore/qtestsupport_core.h>
